@@ -1,0 +1,148 @@
+// TBitmap: the raster image every part of the program exchanges.
+//
+// Pixels live in one block of rows, each 4-byte aligned, stored bottom-up like
+// a device-independent bitmap (or top-down when a file was stored so), with a
+// colour table for 1, 4 and 8 bits per pixel. Bitmaps that are assigned to
+// each other share that block until one of them writes (ScanLine on a
+// non-const bitmap, pixel writes, drawing, format changes).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/graphic.h"
+#include "platform/palette.h"
+
+namespace mirelo {
+
+enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
+
+// pfDevice is the display's own format: 32-bit true colour (blue, green, red,
+// unused) without a colour table.
+int BitsPerPixel(TPixelFormat format);
+bool IsPaletted(TPixelFormat format);
+// Bytes of one row of `width` pixels at `bits` per pixel, 4-byte aligned.
+size_t RowBytes(int64_t width, int bits);
+
+// The most pixel memory one bitmap may take; larger requests fail with
+// EOutOfMemory instead of being attempted.
+inline constexpr uint64_t kMaxBitmapBytes = uint64_t{4} << 30;
+
+struct FreeDeleter {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using PixelBlock = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// Allocates a pixel block; `zeroed` asks for zero bytes. Raises EOutOfMemory.
+PixelBlock AllocatePixelBlock(uint64_t bytes, bool zeroed);
+
+// Pixel storage shared between bitmaps.
+struct TBitmapImage {
+  int width = 0;
+  int height = 0;
+  TPixelFormat format = TPixelFormat::pfDevice;
+  size_t stride = 0;
+  bool bottom_up = true;
+  std::vector<TRGBQuad> colors;  // colour table, paletted formats only
+  PixelBlock pixels;
+
+  uint8_t* Row(int y) const {
+    const size_t index = bottom_up ? static_cast<size_t>(height - 1 - y) : static_cast<size_t>(y);
+    return pixels.get() + index * stride;
+  }
+  uint64_t ByteSize() const { return static_cast<uint64_t>(stride) * static_cast<uint64_t>(height); }
+
+  // A new image of the given size and format with zeroed pixels; raises
+  // EOutOfMemory when the block would be too large.
+  static std::shared_ptr<TBitmapImage> Create(int width, int height, TPixelFormat format, bool zeroed = true);
+  std::shared_ptr<TBitmapImage> Clone() const;
+};
+
+enum class TTransparentMode { tmAuto, tmFixed };
+
+class TCanvas;
+
+class TBitmap : public TGraphic {
+ public:
+  TBitmap();
+  TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pfDevice);
+  ~TBitmap() override;
+  const char* ClassName() const override { return "TBitmap"; }
+  std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TBitmap>(); }
+
+  void Assign(TPersistent* source) override;
+
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+  bool Empty() const override { return image_->width == 0 || image_->height == 0; }
+  int Width() const override { return image_->width; }
+  int Height() const override { return image_->height; }
+  // Resizing keeps the pixels that stay inside; new pixels are 0.
+  void SetWidth(int width) override { SetSize(width, image_->height); }
+  void SetHeight(int height) override { SetSize(image_->width, height); }
+  void SetSize(int width, int height);
+
+  TPixelFormat PixelFormat() const { return image_->format; }
+  // Converts the pixels; colours are kept where the new format can hold
+  // them. Down to a paletted format, a colour table that fits is kept,
+  // otherwise colours map to the nearest entry of a fixed palette (black and
+  // white, the 16 VGA colours, the halftone palette).
+  void SetPixelFormat(TPixelFormat format);
+
+  bool BottomUp() const { return image_->bottom_up; }
+  size_t RowStride() const { return image_->stride; }
+  // Row y counted from the top. Raises EInvalidGraphicOperation outside the
+  // bitmap. The non-const form makes the pixels this bitmap's own first.
+  uint8_t* ScanLine(int y);
+  const uint8_t* ScanLine(int y) const;
+  const uint8_t* ConstScanLine(int y) const { return ScanLine(y); }
+
+  // Colour table of a paletted bitmap (empty otherwise).
+  const std::vector<TRGBQuad>& ColorTable() const { return image_->colors; }
+  void SetColorTable(std::vector<TRGBQuad> colors);
+  // A palette made from the colour table; null for true-colour bitmaps.
+  PaletteHandle Palette() const override;
+  // Replaces the colour table of a paletted bitmap (entries beyond its
+  // capacity are left out); true-colour bitmaps ignore it.
+  void SetPalette(PaletteHandle palette) override;
+
+  TColor GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, TColor color);
+
+  TCanvas& Canvas();
+
+  TTransparentMode TransparentMode() const { return transparent_mode_; }
+  void SetTransparentMode(TTransparentMode mode) { transparent_mode_ = mode; }
+  // With tmAuto, the colour of the bottom-left pixel.
+  TColor TransparentColor() const;
+  void SetTransparentColor(TColor color);
+  // A 1-bit mask of this bitmap's size: 1 where the pixel has `color`.
+  std::unique_ptr<TBitmap> CreateMask(TColor color) const;
+
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+  void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette) override;
+  void SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& data, PaletteHandle& palette) override;
+
+  // Takes over the pixels of another image (used by readers and converters).
+  void SetImage(std::shared_ptr<TBitmapImage> image);
+  const TBitmapImage& Image() const { return *image_; }
+  // Whether the pixel block is shared with another bitmap.
+  bool SharesPixelsWith(const TBitmap& other) const { return image_ == other.image_; }
+
+ protected:
+  void AssignTo(TPersistent* dest) override;
+
+ private:
+  TBitmapImage& OwnImage();
+
+  std::shared_ptr<TBitmapImage> image_;
+  std::unique_ptr<TCanvas> canvas_;
+  TTransparentMode transparent_mode_ = TTransparentMode::tmAuto;
+  TColor transparent_color_ = clDefault;
+};
+
+}  // namespace mirelo
