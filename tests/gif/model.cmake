@@ -1,0 +1,1 @@
+# Tests of the object model, colour tables, writer, encoders and import.

@@ -1,0 +1,1 @@
+# Tests of row access, lookups, palettes, octree, dithering and reduction.
