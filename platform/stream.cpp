@@ -136,8 +136,13 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
   if (fd_ < 0) throw EFOpenError(Format(texts::kCannotOpenFile, path.c_str()));
 }
 
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
+TFileStream::~TFileStream() { Close(); }
+
+bool TFileStream::Close() {
+  if (fd_ < 0) return true;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0;
 }
 
 size_t TFileStream::Read(void* buffer, size_t count) {

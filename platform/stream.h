@@ -91,7 +91,11 @@ class TFileStream : public TStream {
   // EFCreateError ("ファイル %s を作成できません"). Share modes have no
   // counterpart on this system and are accepted as they are.
   TFileStream(const std::string& path, unsigned mode);
+  // Takes over an open descriptor.
+  TFileStream(int descriptor, std::string path) : path_(std::move(path)), fd_(descriptor) {}
   ~TFileStream() override;
+  // Closes now; false when the system reports a failure (data not written).
+  bool Close();
 
   size_t Read(void* buffer, size_t count) override;
   size_t Write(const void* buffer, size_t count) override;

@@ -1,0 +1,43 @@
+// The libjpeg calls behind TJPEGImage. libjpeg reports errors through a
+// longjmp out of its error handler; these functions catch that jump in a
+// frame without C++ objects and return libjpeg's message code instead, so
+// that the exception is raised in our own frames.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace mirelo::jpeg {
+
+struct CompressSettings {
+  int quality = 90;
+  bool grayscale = false;
+};
+
+// Supplies the rows to compress, top first, as blue-green-red bytes.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Must not throw: it runs between libjpeg calls.
+  virtual const uint8_t* Row(int y) noexcept = 0;
+};
+
+// Compresses width × height rows into a complete JFIF file. Returns 0, or
+// libjpeg's message code on failure.
+int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, std::vector<uint8_t>& out);
+
+struct DecodeSettings {
+  bool smoothing = true;          // fancy upsampling
+  bool quantize_colours = false;  // reduce colour files to 236 colours too (palette displays)
+};
+
+// Decodes a JFIF file: colour files into a 24-bit image, grayscale files (and
+// every file when quantising) into an 8-bit image with libjpeg's palette of
+// at most 236 colours. Returns 0 and sets `image`, or libjpeg's message code;
+// a picture too large to hold raises EOutOfMemory.
+int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image);
+
+}  // namespace mirelo::jpeg

@@ -1,0 +1,165 @@
+#include "platform/jpeg_image.h"
+
+#include <algorithm>
+
+#include "platform/canvas.h"
+#include "platform/display.h"
+#include "platform/jpeg_codec.h"
+#include "platform/picture.h"
+#include "platform/pixel_rows.h"
+#include "platform/stream.h"
+
+namespace mirelo {
+
+namespace {
+
+constexpr int kNoMemory = -2;
+
+[[noreturn]] void RaiseJpegFailure(int code) {
+  if (code == kNoMemory) throw EOutOfMemory(texts::kOutOfMemory);
+  throw EJPEG(code);
+}
+
+// Rows of any bitmap as blue-green-red bytes: 24-bit rows as they are,
+// every other format converted one row at a time into a reused buffer.
+class BitmapRows final : public jpeg::RowSource {
+ public:
+  explicit BitmapRows(const TBitmap& bitmap) : image_(bitmap.Image()) {
+    if (image_.format != TPixelFormat::pf24bit) {
+      quads_.resize(static_cast<size_t>(image_.width));
+      row_.resize(static_cast<size_t>(image_.width) * 3);
+    }
+  }
+  const uint8_t* Row(int y) noexcept override {
+    const uint8_t* stored = image_.Row(y);
+    if (image_.format == TPixelFormat::pf24bit) return stored;
+    DecodeRow(image_, stored, quads_.data());
+    for (size_t x = 0; x < quads_.size(); ++x) {
+      row_[3 * x] = quads_[x].blue;
+      row_[3 * x + 1] = quads_[x].green;
+      row_[3 * x + 2] = quads_[x].red;
+    }
+    return row_.data();
+  }
+
+ private:
+  const TBitmapImage& image_;
+  std::vector<TRGBQuad> quads_;
+  std::vector<uint8_t> row_;
+};
+
+}  // namespace
+
+EJPEG::EJPEG(int code) : EInvalidGraphic(Format("JPEG エラー #%d", code)), code_(code) {}
+
+TJPEGDefaults JPEGDefaults() {
+  TJPEGDefaults defaults;
+  if (ScreenBitsPerPixel() <= 8) defaults.pixel_format = TJPEGPixelFormat::jf8Bit;
+  return defaults;
+}
+
+TJPEGImage::TJPEGImage() {
+  const TJPEGDefaults defaults = JPEGDefaults();
+  quality_ = defaults.compression_quality;
+  grayscale_ = defaults.grayscale;
+  progressive_ = defaults.progressive_encoding;
+  smoothing_ = defaults.smoothing;
+  pixel_format_ = defaults.pixel_format;
+}
+
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::Assign(TPersistent* source) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(source)) {
+    data_.clear();
+    bitmap_ = std::make_unique<TBitmap>();
+    bitmap_->Assign(bitmap);
+    Changed(this);
+    return;
+  }
+  if (auto* other = dynamic_cast<TJPEGImage*>(source)) {
+    if (other == this) return;
+    data_ = other->data_;
+    quality_ = other->quality_;
+    grayscale_ = other->grayscale_;
+    bitmap_.reset();
+    if (other->bitmap_) {
+      bitmap_ = std::make_unique<TBitmap>();
+      bitmap_->Assign(other->bitmap_.get());
+    }
+    Changed(this);
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+void TJPEGImage::AssignTo(TPersistent* dest) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
+    if (bitmap_) {
+      bitmap->Assign(bitmap_.get());
+    } else {
+      bitmap->Assign(nullptr);
+    }
+    return;
+  }
+  TGraphic::AssignTo(dest);
+}
+
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
+  if (bitmap_) bitmap_->Draw(canvas, rect);
+}
+
+bool TJPEGImage::Empty() const { return bitmap_ == nullptr && data_.empty(); }
+int TJPEGImage::Width() const { return bitmap_ ? bitmap_->Width() : 0; }
+int TJPEGImage::Height() const { return bitmap_ ? bitmap_->Height() : 0; }
+
+void TJPEGImage::SetWidth(int) { throw EInvalidGraphicOperation("JPEG イメージのサイズは変更できません"); }
+void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation("JPEG イメージのサイズは変更できません"); }
+
+PaletteHandle TJPEGImage::Palette() const { return bitmap_ ? bitmap_->Palette() : nullptr; }
+
+void TJPEGImage::LoadFromStream(TStream& stream) {
+  const int64_t available = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+  std::vector<uint8_t> data(static_cast<size_t>(available));
+  stream.ReadBuffer(data.data(), data.size());
+  jpeg::DecodeSettings settings;
+  settings.smoothing = smoothing_;
+  settings.quantize_colours = pixel_format_ == TJPEGPixelFormat::jf8Bit;
+  std::shared_ptr<TBitmapImage> image;
+  const int code = jpeg::Decode(data, settings, image);
+  if (code != 0) RaiseJpegFailure(code);
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetImage(std::move(image));
+  bitmap_ = std::move(bitmap);
+  data_ = std::move(data);
+  Changed(this);
+}
+
+void TJPEGImage::Compress() {
+  if (!bitmap_) return;
+  data_.clear();
+  if (bitmap_->Empty()) return;
+  BitmapRows rows(*bitmap_);
+  jpeg::CompressSettings settings;
+  settings.quality = quality_;
+  settings.grayscale = grayscale_;
+  std::vector<uint8_t> out;
+  const int code = jpeg::Compress(bitmap_->Width(), bitmap_->Height(), rows, settings, out);
+  if (code != 0) RaiseJpegFailure(code);
+  data_ = std::move(out);
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) {
+  if (data_.empty()) Compress();
+  if (!data_.empty()) stream.WriteBuffer(data_.data(), data_.size());
+}
+
+void RegisterJpegFormats() {
+  auto make = [] { return std::make_unique<TJPEGImage>(); };
+  TPicture::RegisterFileFormat("jpeg", "JPEG イメージファイル", "TJPEGImage", make);
+  TPicture::RegisterFileFormat("jpg", "JPEG イメージファイル", "TJPEGImage", make);
+}
+
+void UnregisterJpegFormats() { TPicture::UnregisterGraphicClass("TJPEGImage"); }
+
+}  // namespace mirelo

@@ -1,0 +1,295 @@
+// JPEG writing and reading through libjpeg.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include <jpeglib.h>
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
+#include "platform/jpeg_image.h"
+#include "platform/picture.h"
+#include "platform/stream.h"
+
+namespace mirelo {
+namespace {
+
+using enum TPixelFormat;
+
+const std::string kJpegs = std::string(MIRELO_CORPORA) + "/jpeg/";
+
+std::vector<uint8_t> Encode(TBitmap& bitmap, bool grayscale) {
+  TJPEGImage jpeg;
+  jpeg.SetGrayscale(grayscale);
+  jpeg.Assign(&bitmap);
+  TMemoryStream stream;
+  jpeg.SaveToStream(stream);
+  return {stream.Bytes().begin(), stream.Bytes().end()};
+}
+
+void FillNoise(TBitmap& bitmap, unsigned seed) {
+  std::mt19937 random(seed);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (size_t i = 0; i < static_cast<size_t>(bitmap.Width()) * 3; ++i) row[i] = static_cast<uint8_t>(random());
+  }
+}
+
+// What libjpeg sees when read back.
+struct ReadBack {
+  int components = 0;
+  int h0 = 0, v0 = 0, h1 = 0, v1 = 0;
+  bool jfif = false;
+  int density_unit = -1, x_density = 0, y_density = 0;
+  std::vector<int> luma, chroma;
+};
+
+ReadBack Inspect(const std::vector<uint8_t>& data) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  ReadBack r;
+  r.components = cinfo.num_components;
+  r.h0 = cinfo.comp_info[0].h_samp_factor;
+  r.v0 = cinfo.comp_info[0].v_samp_factor;
+  if (r.components > 1) {
+    r.h1 = cinfo.comp_info[1].h_samp_factor;
+    r.v1 = cinfo.comp_info[1].v_samp_factor;
+  }
+  r.jfif = cinfo.saw_JFIF_marker;
+  r.density_unit = cinfo.density_unit;
+  r.x_density = cinfo.X_density;
+  r.y_density = cinfo.Y_density;
+  for (int i = 0; i < 64; ++i) r.luma.push_back(cinfo.quant_tbl_ptrs[0]->quantval[i]);
+  if (cinfo.quant_tbl_ptrs[1] != nullptr)
+    for (int i = 0; i < 64; ++i) r.chroma.push_back(cinfo.quant_tbl_ptrs[1]->quantval[i]);
+  jpeg_destroy_decompress(&cinfo);
+  return r;
+}
+
+// The example tables of the JPEG standard (Annex K), natural order, scaled
+// for quality 90: 20 percent, rounded, limited to 1..255.
+std::vector<int> Quality90(const int (&table)[64]) {
+  std::vector<int> scaled;
+  for (int v : table) scaled.push_back(std::clamp((v * 20 + 50) / 100, 1, 255));
+  return scaled;
+}
+constexpr int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                  24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+bool HasMarker(const std::vector<uint8_t>& data, uint8_t marker) {
+  for (size_t i = 0; i + 1 < data.size(); ++i)
+    if (data[i] == 0xFF && data[i + 1] == marker) return true;
+  return false;
+}
+
+TEST(JpegWriter, ColourFilesUseBaselineQuality90AndDefaultSampling) {
+  TBitmap bitmap(37, 21, pf24bit);
+  FillNoise(bitmap, 1);
+  const std::vector<uint8_t> data = Encode(bitmap, false);
+  EXPECT_TRUE(HasMarker(data, 0xC0));   // baseline sequential frame
+  EXPECT_FALSE(HasMarker(data, 0xC2));  // not progressive
+  EXPECT_FALSE(HasMarker(data, 0xDD));  // no restart interval
+  const ReadBack r = Inspect(data);
+  EXPECT_EQ(r.components, 3);
+  EXPECT_EQ(r.h0, 2);
+  EXPECT_EQ(r.v0, 2);
+  EXPECT_EQ(r.h1, 1);
+  EXPECT_EQ(r.v1, 1);
+  EXPECT_TRUE(r.jfif);
+  EXPECT_EQ(r.density_unit, 0);
+  EXPECT_EQ(r.x_density, 1);
+  EXPECT_EQ(r.y_density, 1);
+  EXPECT_EQ(r.luma, Quality90(kLuminance));
+  EXPECT_EQ(r.chroma, Quality90(kChrominance));
+}
+
+TEST(JpegWriter, GrayscaleGivesOneComponent) {
+  TBitmap bitmap(8, 8, pf24bit);
+  FillNoise(bitmap, 2);
+  const ReadBack r = Inspect(Encode(bitmap, true));
+  EXPECT_EQ(r.components, 1);
+  EXPECT_EQ(r.luma, Quality90(kLuminance));
+}
+
+// The reference road: red-green-blue rows handed to libjpeg with the same
+// settings. Our writer passes the bitmap's blue-green-red rows unchanged and
+// must produce the same bytes.
+std::vector<uint8_t> ReferenceEncode(const TBitmap& bitmap, bool grayscale) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  if (grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.Width()) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const uint8_t* bgr = bitmap.ScanLine(static_cast<int>(cinfo.next_scanline));
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      rgb[i] = bgr[i + 2];
+      rgb[i + 1] = bgr[i + 1];
+      rgb[i + 2] = bgr[i];
+    }
+    JSAMPROW row = rgb.data();
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+TEST(JpegWriter, SameBytesAsRedGreenBlueInput) {
+  for (bool grayscale : {false, true}) {
+    TBitmap bitmap(123, 77, pf24bit);
+    FillNoise(bitmap, 3);
+    EXPECT_EQ(Encode(bitmap, grayscale), ReferenceEncode(bitmap, grayscale)) << grayscale;
+  }
+}
+
+TEST(JpegWriter, EveryFormatIsExpandedToItsColours) {
+  TBitmap base(19, 9, pf24bit);
+  FillNoise(base, 4);
+  for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf32bit, pfDevice}) {
+    TBitmap source;
+    source.Assign(&base);
+    source.SetPixelFormat(format);
+    TBitmap twin;
+    twin.Assign(&source);
+    twin.SetPixelFormat(pf24bit);
+    EXPECT_EQ(Encode(source, false), Encode(twin, false)) << static_cast<int>(format);
+  }
+}
+
+TEST(JpegWriter, NoPixelsNoBytes) {
+  TBitmap bitmap(0, 5, pf24bit);
+  EXPECT_TRUE(Encode(bitmap, false).empty());
+}
+
+TEST(JpegReader, ColourFilesBecome24BitAndGreyFiles8BitWithAtMost236Colours) {
+  struct Case {
+    const char* file;
+    TPixelFormat format;
+  };
+  const Case cases[] = {{"testorig.jpg", pf24bit},
+                        {"testimgint.jpg", pf24bit},
+                        {"testimgp.jpg", pf24bit},
+                        {"testimgari.jpg", pf24bit},
+                        {"testimggray.jpg", pf8bit}};
+  for (const Case& c : cases) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(kJpegs + c.file);
+    ASSERT_NE(jpeg.Bitmap(), nullptr);
+    EXPECT_EQ(jpeg.Width(), 227) << c.file;
+    EXPECT_EQ(jpeg.Height(), 149) << c.file;
+    EXPECT_EQ(jpeg.Bitmap()->PixelFormat(), c.format) << c.file;
+    if (c.format == pf8bit) {
+      EXPECT_LE(jpeg.Bitmap()->ColorTable().size(), 236u);
+      EXPECT_GT(jpeg.Bitmap()->ColorTable().size(), 200u);
+    }
+  }
+}
+
+TEST(JpegReader, DecodedPixelsAreCloseToTheSourcePicture) {
+  // testorig.ppm is the picture testorig.jpg was made from.
+  const std::vector<uint8_t> ppm = ReadWholeFile(kJpegs + "testorig.ppm");
+  const std::string header(ppm.begin(), ppm.begin() + 15);
+  ASSERT_EQ(header.rfind("P6\n227 149\n255\n", 0), 0u);
+  TJPEGImage jpeg;
+  jpeg.LoadFromFile(kJpegs + "testorig.jpg");
+  double total = 0;
+  for (int y = 0; y < 149; ++y)
+    for (int x = 0; x < 227; ++x) {
+      const uint8_t* p = ppm.data() + 15 + (static_cast<size_t>(y) * 227 + x) * 3;
+      const TColor c = jpeg.Bitmap()->GetPixel(x, y);
+      total += std::abs(GetRValue(c) - p[0]) + std::abs(GetGValue(c) - p[1]) + std::abs(GetBValue(c) - p[2]);
+    }
+  EXPECT_LT(total / (227.0 * 149 * 3), 4.0);
+}
+
+TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
+  RegisterPlatformFormats();
+  RegisterJpegFormats();
+  TPicture pane;
+  pane.LoadFromFile(kJpegs + "testorig.jpg");
+  TGraphic* before = pane.Graphic();
+
+  const std::string path = ::testing::TempDir() + "/damaged.jpg";
+  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x03, 0x01, 0x02};  // SOI, truncated SOF
+  {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), bytes.size());
+    stream.SaveToFile(path);
+  }
+  try {
+    pane.LoadFromFile(path);
+    ADD_FAILURE();
+  } catch (const EJPEG& e) {
+    EXPECT_NE(e.Code(), 0);
+    EXPECT_EQ(e.Message(), "JPEG エラー #" + std::to_string(e.Code()));
+  }
+  EXPECT_EQ(pane.Graphic(), before);
+
+  // Not a JPEG at all.
+  TJPEGImage jpeg;
+  std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+  TSpanStream stream(text);
+  EXPECT_THROW(jpeg.LoadFromStream(stream), EJPEG);
+  UnregisterJpegFormats();
+  UnregisterPlatformFormats();
+}
+
+TEST(JpegReader, ExtensionsInAnyCaseLoadWithTheJpegClass) {
+  RegisterPlatformFormats();
+  RegisterJpegFormats();
+  for (const char* name : {"photo.JPG", "photo.jpeg", "photo.jpg"}) {
+    const TFileFormat* format = PictureFileFormats().Find(FileExtension(name));
+    ASSERT_NE(format, nullptr) << name;
+    EXPECT_EQ(format->class_name, "TJPEGImage");
+    EXPECT_EQ(format->description, "JPEG イメージファイル");
+  }
+  UnregisterJpegFormats();
+  UnregisterPlatformFormats();
+}
+
+TEST(JpegImage, AssignsToABitmapAndRoundTrips) {
+  TBitmap source(16, 16, pf24bit);
+  source.Canvas().Brush.color = RGB(200, 40, 60);
+  source.Canvas().FillRect(Rect(0, 0, 16, 16));
+  const std::vector<uint8_t> data = Encode(source, false);
+  TJPEGImage jpeg;
+  TSpanStream stream(data);
+  jpeg.LoadFromStream(stream);
+  TBitmap decoded;
+  decoded.Assign(&jpeg);
+  EXPECT_EQ(decoded.Width(), 16);
+  const TColor c = decoded.GetPixel(8, 8);
+  EXPECT_NEAR(GetRValue(c), 200, 3);
+  EXPECT_NEAR(GetGValue(c), 40, 3);
+  EXPECT_NEAR(GetBValue(c), 60, 3);
+}
+
+}  // namespace
+}  // namespace mirelo
