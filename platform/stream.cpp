@@ -70,15 +70,17 @@ int64_t SeekWithin(int64_t size, size_t& position, int64_t offset, TSeekOrigin o
   return target;
 }
 
-}  // namespace
-
-size_t TMemoryStream::Read(void* buffer, size_t count) {
-  if (position_ >= data_.size()) return 0;
-  const size_t n = std::min(count, data_.size() - position_);
-  std::memcpy(buffer, data_.data() + position_, n);
-  position_ += n;
+size_t ReadFrom(std::span<const uint8_t> bytes, size_t& position, void* buffer, size_t count) {
+  if (position >= bytes.size()) return 0;
+  const size_t n = std::min(count, bytes.size() - position);
+  std::memcpy(buffer, bytes.data() + position, n);
+  position += n;
   return n;
 }
+
+}  // namespace
+
+size_t TMemoryStream::Read(void* buffer, size_t count) { return ReadFrom(data_, position_, buffer, count); }
 
 size_t TMemoryStream::Write(const void* buffer, size_t count) {
   if (count == 0) return 0;
@@ -102,13 +104,7 @@ void TMemoryStream::SaveToFile(const std::string& path) const {
   file.WriteBuffer(data_.data(), data_.size());
 }
 
-size_t TSpanStream::Read(void* buffer, size_t count) {
-  if (position_ >= data_.size()) return 0;
-  const size_t n = std::min(count, data_.size() - position_);
-  std::memcpy(buffer, data_.data() + position_, n);
-  position_ += n;
-  return n;
-}
+size_t TSpanStream::Read(void* buffer, size_t count) { return ReadFrom(data_, position_, buffer, count); }
 
 size_t TSpanStream::Write(const void*, size_t) { return 0; }
 
