@@ -69,12 +69,7 @@ TEST(BitmapImport, PictureHoldsTheBitmapsColours) {
     for (bool top_down : {false, true}) {
       SCOPED_TRACE(::testing::Message() << BitsPerPixel(format) << " bits, top-down " << top_down);
       auto bitmap = RandomBitmap(7, 5, format, 2);
-      if (top_down) {
-        auto image = bitmap->Image().Clone();
-        image->bottom_up = false;
-        for (int y = 0; y < 5; ++y) std::memcpy(image->Row(y), bitmap->Image().Row(y), image->stride);
-        bitmap->SetImage(std::move(image));
-      }
+      if (top_down) testing::MakeTopDown(*bitmap);
       TPNGObject png;
       png.Assign(bitmap.get());
       TCanvas* canvas = png.PictureCanvas();

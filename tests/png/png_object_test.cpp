@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <thread>
 
 #include "platform/canvas.h"
 #include "platform/picture.h"
@@ -224,6 +225,32 @@ TEST(PngObject, AFailingStreamStopsTheSave) {
   const std::vector<uint8_t> nothing;
   TSpanStream read_only(nothing);
   EXPECT_THROW(png.SaveToStream(read_only), EWriteError);
+}
+
+// The converter saves several files at once, one image object per thread.
+TEST(PngObject, SavesIndependentlyOnSeveralThreads) {
+  const TPixelFormat formats[] = {TPixelFormat::pf8bit, TPixelFormat::pf24bit, TPixelFormat::pfDevice,
+                                  TPixelFormat::pf1bit};
+  std::vector<std::unique_ptr<TBitmap>> bitmaps;
+  std::vector<std::vector<uint8_t>> expected;
+  for (size_t i = 0; i < std::size(formats); ++i) {
+    bitmaps.push_back(RandomBitmap(120, 90, formats[i], static_cast<uint32_t>(40 + i)));
+    TPNGObject png;
+    png.Assign(bitmaps.back().get());
+    expected.push_back(SaveToBytes(png));
+  }
+  std::vector<std::vector<uint8_t>> results(bitmaps.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < bitmaps.size(); ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 3; ++round) {
+        TPNGObject png;
+        png.Assign(bitmaps[i].get());
+        results[i] = SaveToBytes(png);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(results, expected);
 }
 
 }  // namespace

@@ -118,10 +118,7 @@ TEST(PngRoundTrip, ShortColourTable) {
 
 TEST(PngRoundTrip, TopDownBitmap) {
   auto bitmap = RandomBitmap(9, 4, TPixelFormat::pf24bit, 9);
-  auto image = bitmap->Image().Clone();
-  image->bottom_up = false;
-  for (int y = 0; y < 4; ++y) std::memcpy(image->Row(y), bitmap->Image().Row(y), image->stride);
-  bitmap->SetImage(std::move(image));
+  testing::MakeTopDown(*bitmap);
   TPNGObject png;
   png.Assign(bitmap.get());
   ExpectSameColours(*bitmap, testing::ReadPngWithLibpng(SaveToBytes(png)));
@@ -177,20 +174,12 @@ struct Layout {
 
 std::unique_ptr<TPNGObject> FilledImage(Layout layout, uint32_t width, uint32_t height, uint32_t seed) {
   auto png = std::make_unique<TPNGObject>();
-  auto header = std::make_unique<TChunkIHDR>(*png);
-  header->Width = width;
-  header->Height = height;
-  header->BitDepth = layout.depth;
-  header->ColorType = layout.color_type;
-  header->BuildPicture();
+  TChunkIHDR& header = testing::AddImageChunks(*png, width, height, layout.depth, layout.color_type);
   std::mt19937 random(seed);
-  uint8_t* bits = header->PictureBits();
-  for (size_t i = 0; i < header->RowStride() * height; ++i) bits[i] = static_cast<uint8_t>(random());
-  if (uint8_t* alpha = header->AlphaPlane())
+  uint8_t* bits = header.PictureBits();
+  for (size_t i = 0; i < header.RowStride() * height; ++i) bits[i] = static_cast<uint8_t>(random());
+  if (uint8_t* alpha = header.AlphaPlane())
     for (size_t i = 0; i < size_t{width} * height; ++i) alpha[i] = static_cast<uint8_t>(random());
-  png->ChunkSequence().Add(std::move(header));
-  png->ChunkSequence().Add(std::make_unique<TChunkIDAT>(*png));
-  png->ChunkSequence().Add(std::make_unique<TChunkIEND>(*png));
   return png;
 }
 

@@ -11,7 +11,7 @@
 
 #include "platform/byte_io.h"
 #include "platform/stream.h"
-#include "png/png_object.h"
+#include "png/pngimage.h"
 
 namespace mirelo::testing {
 
@@ -164,6 +164,27 @@ std::unique_ptr<TBitmap> RandomBitmap(int width, int height, TPixelFormat format
     uint8_t* row = bitmap.ScanLine(y);
     for (size_t i = 0; i < bitmap.RowStride(); ++i) row[i] = static_cast<uint8_t>(random());
   }
+  return result;
+}
+
+void MakeTopDown(TBitmap& bitmap) {
+  auto image = bitmap.Image().Clone();
+  image->bottom_up = false;
+  for (int y = 0; y < image->height; ++y) std::memcpy(image->Row(y), bitmap.Image().Row(y), image->stride);
+  bitmap.SetImage(std::move(image));
+}
+
+TChunkIHDR& AddImageChunks(TPNGObject& png, uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t color_type) {
+  auto header = std::make_unique<TChunkIHDR>(png);
+  header->Width = width;
+  header->Height = height;
+  header->BitDepth = bit_depth;
+  header->ColorType = color_type;
+  header->BuildPicture();
+  TChunkIHDR& result = *header;
+  png.ChunkSequence().Add(std::move(header));
+  png.ChunkSequence().Add(std::make_unique<TChunkIDAT>(png));
+  png.ChunkSequence().Add(std::make_unique<TChunkIEND>(png));
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/bitmap.h"
 
 namespace mirelo {
+class TChunkIHDR;
 class TPNGObject;
 }
 
@@ -54,5 +55,12 @@ SampleImage ReadSamplesWithLibpng(const std::vector<uint8_t>& file);
 // paletted formats, a random colour table of `colors` entries (all the
 // format holds when 0).
 std::unique_ptr<TBitmap> RandomBitmap(int width, int height, TPixelFormat format, uint32_t seed, size_t colors = 0);
+
+// Stores the bitmap's rows top-down in memory, keeping its pixels.
+void MakeTopDown(TBitmap& bitmap);
+
+// Fills an empty image with a header of the given layout (its picture
+// built, all zero), an IDAT and an IEND chunk; returns the header.
+TChunkIHDR& AddImageChunks(TPNGObject& png, uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t color_type);
 
 }  // namespace mirelo::testing

@@ -145,14 +145,7 @@ TEST(PngWriter, ImpossibleZlibLevelIsRefused) {
 
 TEST(PngWriter, HeaderWithoutPixelsIsRefused) {
   TPNGObject png;
-  auto header = std::make_unique<TChunkIHDR>(png);
-  header->Width = 0;
-  header->Height = 4;
-  header->BitDepth = 8;
-  header->ColorType = 2;
-  header->BuildPicture();
-  png.ChunkSequence().Add(std::move(header));
-  png.ChunkSequence().Add(std::make_unique<TChunkIDAT>(png));
+  testing::AddImageChunks(png, 0, 4, 8, 2);
   EXPECT_THROW(SaveToBytes(png), EPngError);
 }
 
@@ -168,18 +161,10 @@ TEST(PngWriter, HeaderChangedAfterItsPictureWasBuiltIsRefused) {
 // as 4-bit images.
 TEST(PngWriter, BitDepthTwoIsWrittenAsFour) {
   TPNGObject png;
-  auto header = std::make_unique<TChunkIHDR>(png);
-  header->Width = 3;
-  header->Height = 1;
-  header->BitDepth = 2;
-  header->ColorType = 0;
-  header->BuildPicture();
-  EXPECT_EQ(header->PictureInfo.bmiHeader.biBitCount, 4);
-  header->PictureBits()[0] = 0x1F;
-  header->PictureBits()[1] = 0x50;
-  png.ChunkSequence().Add(std::move(header));
-  png.ChunkSequence().Add(std::make_unique<TChunkIDAT>(png));
-  png.ChunkSequence().Add(std::make_unique<TChunkIEND>(png));
+  TChunkIHDR& header = testing::AddImageChunks(png, 3, 1, 2, 0);
+  EXPECT_EQ(header.PictureInfo.bmiHeader.biBitCount, 4);
+  header.PictureBits()[0] = 0x1F;
+  header.PictureBits()[1] = 0x50;
   png.FilterChoice = {TFilterType::None};
   const auto chunks = SavedChunks(png);
   EXPECT_EQ(chunks[0].data[8], 4);
