@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -45,17 +46,33 @@ const std::vector<uint8_t>& SubFilteredRows() {
   return rows;
 }
 
+// Takes the file and keeps only its length: the floor does not keep its
+// output either.
+class TCountingStream : public TStream {
+ public:
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    benchmark::DoNotOptimize(buffer);
+    size_ += static_cast<int64_t>(count);
+    return count;
+  }
+  int64_t Seek(int64_t, TSeekOrigin) override { return size_; }
+
+ private:
+  int64_t size_ = 0;
+};
+
 void BM_PngSave(benchmark::State& state) {
   TBitmap& photo = Photo();
-  TMemoryStream out;
+  int64_t bytes = 0;
   for (auto _ : state) {
-    out.Clear();
+    TCountingStream out;
     TPNGObject png;
     png.Assign(&photo);
     png.SaveToStream(out);
-    benchmark::DoNotOptimize(out.Memory());
+    bytes = out.Position();
   }
-  state.counters["bytes"] = static_cast<double>(out.Size());
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 void BM_ZlibFloor(benchmark::State& state) {
@@ -81,33 +98,51 @@ void BM_ZlibFloor(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(total);
 }
 
-BENCHMARK(BM_PngSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ZlibFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Single runs, repeated and interleaved (see main): the machine is shared,
+// and a slow moment should hit both alike.
+BENCHMARK(BM_PngSave)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ZlibFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
-// Prints the runs as usual and, at the end, the writer's time over the floor.
+// Prints the runs as usual and, at the end, the writer's time over the
+// floor's: the ratio of the fastest runs (the least disturbed by other work
+// on the machine) and of the medians, by wall time and by CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration)
-        times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      Times& times = times_[run.run_name.function_name];
+      times.real.push_back(run.GetAdjustedRealTime());
+      times.cpu.push_back(run.GetAdjustedCPUTime());
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto save = times_.find("BM_PngSave");
     const auto floor = times_.find("BM_ZlibFloor");
-    if (save == times_.end() || floor == times_.end() || floor->second.real <= 0 || floor->second.cpu <= 0) return;
-    std::printf("PNG save / zlib level-7 floor: %.3f real (%.1f ms / %.1f ms), %.3f CPU (%.1f ms / %.1f ms)\n",
-                save->second.real / floor->second.real, save->second.real, floor->second.real,
-                save->second.cpu / floor->second.cpu, save->second.cpu, floor->second.cpu);
+    if (save == times_.end() || floor == times_.end()) return;
+    Print("fastest", Min(save->second.real), Min(floor->second.real), Min(save->second.cpu), Min(floor->second.cpu));
+    Print("median", Median(save->second.real), Median(floor->second.real), Median(save->second.cpu),
+          Median(floor->second.cpu));
   }
 
  private:
   struct Times {
-    double real = 0;
-    double cpu = 0;
+    std::vector<double> real;
+    std::vector<double> cpu;
   };
+  static double Min(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  static void Print(const char* what, double save_real, double floor_real, double save_cpu, double floor_cpu) {
+    std::printf("PNG save / zlib level-7 floor, %s runs: %.3f wall (%.1f / %.1f ms), %.3f CPU (%.1f / %.1f ms)\n",
+                what, save_real / floor_real, save_real, floor_real, save_cpu / floor_cpu, save_cpu, floor_cpu);
+  }
+
   std::map<std::string, Times> times_;
 };
 
@@ -115,7 +150,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace mirelo::bench
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Interleaving is the default here; a later flag on the command line wins.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   mirelo::bench::Photo();  // built once, outside every timing
   mirelo::bench::SubFilteredRows();
   mirelo::bench::RatioReporter reporter;

@@ -1,5 +1,7 @@
 #include "png/filters.h"
 
+#include <algorithm>
+
 namespace mirelo {
 
 void FilterRow(TFilterType type, const uint8_t* cur, const uint8_t* prev, size_t n, size_t step, uint8_t* out) {
@@ -35,37 +37,39 @@ size_t CountRepetitions(const uint8_t* row, size_t n) {
 }
 
 TRowFilter::TRowFilter(TFilterSet choice, size_t max_row_bytes) : choice_(choice) {
+  if (choice_.Single()) return;
   for (int t = 1; t < kFilterTypeCount; ++t)
     if (choice_.Contains(static_cast<TFilterType>(t))) candidates_[static_cast<size_t>(t)].resize(max_row_bytes);
 }
 
-TRowFilter::Result TRowFilter::Filter(const uint8_t* cur, const uint8_t* prev, size_t row_bytes, size_t step) {
-  auto candidate = [&](TFilterType t) -> const uint8_t* {
-    if (t == TFilterType::None) return cur;  // the unfiltered row itself
-    uint8_t* out = candidates_[static_cast<size_t>(t)].data();
-    FilterRow(t, cur, prev, row_bytes, step, out);
-    return out;
-  };
-  if (choice_.Empty()) return {TFilterType::None, cur};
+TFilterType TRowFilter::Filter(const uint8_t* cur, const uint8_t* prev, size_t row_bytes, size_t step,
+                               uint8_t* out) {
+  TFilterType chosen = TFilterType::None;
   if (choice_.Single()) {
-    for (int t = 0; t < kFilterTypeCount; ++t) {
-      const auto type = static_cast<TFilterType>(t);
-      if (choice_.Contains(type)) return {type, candidate(type)};
-    }
+    while (!choice_.Contains(chosen)) chosen = static_cast<TFilterType>(static_cast<int>(chosen) + 1);
+    FilterRow(chosen, cur, prev, row_bytes, step, out);
+    return chosen;
   }
-  Result best{TFilterType::None, cur};
+  const uint8_t* best = cur;  // None: the unfiltered row itself
   size_t best_count = 0;
-  for (int t = 0; t < kFilterTypeCount; ++t) {
+  for (int t = 0; t < kFilterTypeCount && !choice_.Empty(); ++t) {
     const auto type = static_cast<TFilterType>(t);
     if (!choice_.Contains(type)) continue;
-    const uint8_t* bytes = candidate(type);
+    const uint8_t* bytes = cur;
+    if (type != TFilterType::None) {
+      uint8_t* candidate = candidates_[static_cast<size_t>(t)].data();
+      FilterRow(type, cur, prev, row_bytes, step, candidate);
+      bytes = candidate;
+    }
     const size_t count = CountRepetitions(bytes, row_bytes);
     if (count > best_count) {
       best_count = count;
-      best = {type, bytes};
+      chosen = type;
+      best = bytes;
     }
   }
-  return best;
+  std::copy_n(best, row_bytes, out);
+  return chosen;
 }
 
 }  // namespace mirelo

@@ -62,17 +62,16 @@ size_t CountRepetitions(const uint8_t* row, size_t n);
 // Chooses and computes the filter of each row from the enabled types: a
 // single enabled type is always used; among several, the candidate with the
 // most repetitions wins (ties to the lower type, None when no candidate
-// repeats anything). Candidate buffers exist for enabled types only and are
+// repeats anything). A single type is filtered straight into the output;
+// with several, candidate buffers exist for the enabled types only and are
 // reused from row to row.
 class TRowFilter {
  public:
   TRowFilter(TFilterSet choice, size_t max_row_bytes);
 
-  struct Result {
-    TFilterType type;
-    const uint8_t* bytes;  // the filtered row; valid until the next call
-  };
-  Result Filter(const uint8_t* cur, const uint8_t* prev, size_t row_bytes, size_t step);
+  // Filters `row_bytes` bytes of `cur` against the unfiltered previous row
+  // `prev` into `out` and returns the filter type chosen.
+  TFilterType Filter(const uint8_t* cur, const uint8_t* prev, size_t row_bytes, size_t step, uint8_t* out);
 
  private:
   TFilterSet choice_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -114,18 +115,20 @@ void WriteImageData(TPNGObject& owner, TStream& stream) {
   TRowFilter filter(owner.FilterChoice, row_bytes);
   const TRowPacker packer(header, owner.EncodeLevels);
   TIdatStreamWriter out(stream, owner.ZlibLevel, static_cast<size_t>(owner.IdatChunkLimit()));
-  std::vector<uint8_t> piece;
-  piece.reserve(kFeedPiece + row_bytes + 1);
+  // Filtered rows gather here, each behind its filter type byte.
+  const size_t piece_capacity = kFeedPiece + row_bytes + 1;
+  const auto piece = std::make_unique_for_overwrite<uint8_t[]>(piece_capacity);
+  size_t piece_size = 0;
 
-  // Filters the packed row in `current`, queues it with its filter type, and
-  // keeps it unfiltered as the previous row of the next one.
+  // Filters the packed row in `current` into the piece, and keeps it
+  // unfiltered as the previous row of the next one.
   auto emit = [&](size_t n) {
-    const TRowFilter::Result chosen = filter.Filter(current.data(), previous.data(), n, step);
-    piece.push_back(static_cast<uint8_t>(chosen.type));
-    piece.insert(piece.end(), chosen.bytes, chosen.bytes + n);
-    if (piece.size() >= kFeedPiece) {
-      out.Feed(piece);
-      piece.clear();
+    uint8_t* slot = piece.get() + piece_size;
+    slot[0] = static_cast<uint8_t>(filter.Filter(current.data(), previous.data(), n, step, slot + 1));
+    piece_size += n + 1;
+    if (piece_size >= kFeedPiece) {
+      out.Feed(std::span<const uint8_t>(piece.get(), piece_size));
+      piece_size = 0;
     }
     std::swap(current, previous);
   };
@@ -148,7 +151,7 @@ void WriteImageData(TPNGObject& owner, TStream& stream) {
       }
     }
   }
-  out.Feed(piece);
+  out.Feed(std::span<const uint8_t>(piece.get(), piece_size));
   out.Finish();
 }
 

@@ -88,11 +88,12 @@ TEST(RowFilter, ChoosesAsConfigured) {
   };
   for (const Case& c : cases) {
     TRowFilter filter(c.choice, 16);
-    const TRowFilter::Result result = filter.Filter(c.cur.data(), c.prev.data(), c.cur.size(), 1);
-    EXPECT_EQ(result.type, c.expected) << c.name;
+    std::vector<uint8_t> out(c.cur.size());
+    const TFilterType chosen = filter.Filter(c.cur.data(), c.prev.data(), c.cur.size(), 1, out.data());
+    EXPECT_EQ(chosen, c.expected) << c.name;
     std::vector<uint8_t> expected(c.cur.size());
-    FilterRow(result.type, c.cur.data(), c.prev.data(), c.cur.size(), 1, expected.data());
-    EXPECT_EQ(std::vector<uint8_t>(result.bytes, result.bytes + c.cur.size()), expected) << c.name;
+    FilterRow(chosen, c.cur.data(), c.prev.data(), c.cur.size(), 1, expected.data());
+    EXPECT_EQ(out, expected) << c.name;
   }
 }
 
@@ -109,9 +110,9 @@ TEST(RowFilter, FallsBackToNoneWithoutRepetitions) {
     FilterRow(TFilterType::Paeth, cur.data(), prev.data(), 8, 1, paeth.data());
   } while (CountRepetitions(avg.data(), 8) != 0 || CountRepetitions(paeth.data(), 8) != 0);
   TRowFilter pair({TFilterType::Average, TFilterType::Paeth}, 8);
-  const TRowFilter::Result result = pair.Filter(cur.data(), prev.data(), 8, 1);
-  EXPECT_EQ(result.type, TFilterType::None);
-  EXPECT_EQ(std::vector<uint8_t>(result.bytes, result.bytes + 8), cur);
+  std::vector<uint8_t> out(8);
+  EXPECT_EQ(pair.Filter(cur.data(), prev.data(), 8, 1, out.data()), TFilterType::None);
+  EXPECT_EQ(out, cur);
 }
 
 }  // namespace
