@@ -15,6 +15,7 @@
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "platform/stream.h"
+#include "png/pngimage.h"
 
 namespace mirelo {
 
@@ -147,7 +148,8 @@ bool ConvertToJpeg(ConversionPanes panes, const std::string& source_name, const 
 bool ConvertToPng(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,
                   std::string& output_path) {
   return Convert(panes, source_name, settings, ".png",
-                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { EncoderNotBuilt("PNG"); }, output_path);
+                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TPNGObject>(); },
+                 output_path);
 }
 
 bool ConvertToGif(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,

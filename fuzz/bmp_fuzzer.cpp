@@ -12,9 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirelo::TBitmap bitmap;
   try {
     bitmap.LoadFromStream(stream);
-    // Touch every pixel the reader claims to have produced.
-    for (int y = 0; y < bitmap.Height(); y += 7)
-      for (int x = 0; x < bitmap.Width(); x += 5) (void)bitmap.GetPixel(x, y);
+    // Read pixels spread over the whole bitmap the reader produced (a bounded
+    // number, so that a huge but valid picture does not stall the fuzzer).
+    const int step_y = bitmap.Height() / 256 + 1;
+    const int step_x = bitmap.Width() / 256 + 1;
+    for (int y = 0; y < bitmap.Height(); y += step_y)
+      for (int x = 0; x < bitmap.Width(); x += step_x) (void)bitmap.GetPixel(x, y);
   } catch (const mirelo::EInvalidGraphic&) {
   } catch (const mirelo::EOutOfMemory&) {
   }

@@ -11,6 +11,7 @@
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "platform/stream.h"
+#include "tests/support/reference_png.h"
 #include "tests/support/temp_folder.h"
 
 namespace mirelo {
@@ -85,6 +86,22 @@ TEST_F(Conversion, WritesTheSourcePaneUnderTheNewName) {
   EXPECT_EQ(jpeg.Height(), 64);
   EXPECT_EQ(scratch_.Graphic(), nullptr);
   EXPECT_EQ(FilesInOutput(), std::vector<std::string>{"photo.jpg"});
+}
+
+TEST_F(Conversion, PngKeepsEveryColourOfTheSourcePane) {
+  LoadSource("bmpsuite/g/pal8.bmp");
+  std::string written;
+  ASSERT_TRUE(ConvertByKind(Panes(), "photo.BMP", Settings(kConvKindPng), written));
+  EXPECT_EQ(written, out_ / "photo.png");
+  const testing::RgbaImage decoded = testing::ReadPngWithLibpng(written);
+  const TBitmap& source = source_.Bitmap();
+  ASSERT_EQ(decoded.width, source.Width());
+  ASSERT_EQ(decoded.height, source.Height());
+  for (int y = 0; y < decoded.height; ++y)
+    for (int x = 0; x < decoded.width; ++x) {
+      const uint8_t* p = decoded.Pixel(x, y);
+      ASSERT_EQ(RGB(p[0], p[1], p[2]), source.GetPixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(Conversion, OverwritesAnEarlierFileWithoutAsking) {

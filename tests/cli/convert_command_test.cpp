@@ -63,6 +63,16 @@ TEST(ConvertCommand, SucceedsOnlyWhenEveryFileWasWritten) {
   EXPECT_TRUE(fs::exists(out / "testorig.bmp"));
 }
 
+TEST(ConvertCommand, WritesPngUnderTheSourceName) {
+  TempFolder in, out;
+  fs::copy_file(kSuite + "g/rgb24.bmp", in / "photo.BMP");
+  const CommandRun run = RunConvert("--to png -o " + out.Path() + " " + in / "photo.BMP");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const auto bytes = ReadWholeFile(out / "photo.png");
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes[1], 'P');
+}
+
 TEST(ConvertCommand, RefusesAMissingOutputFolderAndReplacingItsInput) {
   TempFolder folder;
   EXPECT_EQ(RunConvert("--to jpg -o " + folder / "missing" + " " + kSuite + "g/pal8.bmp").status, 2);

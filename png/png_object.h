@@ -1,0 +1,106 @@
+// TPNGObject: a PNG image held as its ordered list of chunks, with the
+// picture buffer owned by the header chunk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/bitmap.h"
+#include "platform/graphic.h"
+#include "png/chunk_list.h"
+#include "png/filters.h"
+
+namespace mirelo {
+
+class TCanvas;
+class TChunkIHDR;
+
+// The eight bytes every PNG file starts with.
+inline constexpr std::array<uint8_t, 8> kPngSignature{137, 80, 78, 71, 13, 10, 26, 10};
+
+// The smallest number of data bytes per written IDAT chunk.
+inline constexpr int32_t kMinIdatChunkLimit = 65535;
+
+class TPNGObject : public TGraphic {
+ public:
+  TPNGObject();
+  ~TPNGObject() override;
+  const char* ClassName() const override { return "TPNGObject"; }
+  std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TPNGObject>(); }
+
+  // Sample translation on the way out (identity unless gamma was read).
+  std::array<uint8_t, 256> EncodeLevels{};
+  // Row filters the writer may use.
+  TFilterSet FilterChoice{TFilterType::Sub};
+  // Deflate level of the image data and of compressed text.
+  uint8_t ZlibLevel = 7;
+  // Interlace method written into IHDR: 0 none, 1 Adam7.
+  uint8_t InterlaceKind = 0;
+  // Sample translation on the way in (gamma).
+  std::array<uint8_t, 256> DecodeLevels{};
+
+  // Data bytes per written IDAT chunk; also the size of deflate's output
+  // buffer. Values below kMinIdatChunkLimit store kMinIdatChunkLimit.
+  int32_t IdatChunkLimit() const { return idat_chunk_limit_; }
+  void SetIdatChunkLimit(int32_t limit);
+
+  TPNGList& ChunkSequence() { return chunks_; }
+  const TPNGList& ChunkSequence() const { return chunks_; }
+
+  // The canvas that draws on the picture buffer; null while there is none.
+  TCanvas* PictureCanvas() const;
+
+  // Destroys every chunk and resets both level tables to identity.
+  void ClearChunks();
+  // The first chunk as the header; EPNGHeaderNotPresent when the list is
+  // empty or starts with another chunk.
+  TChunkIHDR& HeaderChunk() const;
+  bool HasHeader() const;
+
+  // Installs a palette in a paletted picture; with `copy_colors` its entries
+  // also become the picture's colour table.
+  void ReplacePalette(const PaletteHandle& palette, bool copy_colors);
+
+  // Replaces the content by a PNG image of the bitmap: 1-, 4- and 8-bit
+  // bitmaps become palette images with 2, 16 or 256 entries, all others 8-bit
+  // RGB. With `transparent` the colour `transparent_color` (RGB) becomes
+  // transparent through a tRNS chunk, unless a paletted bitmap has no entry
+  // of that colour. A bitmap without pixels is refused with EPngError and
+  // leaves the object as it was.
+  void ImportBitmapHandle(TBitmap& bitmap, bool transparent, TColor transparent_color);
+
+  // From null: empty; from a TPNGObject: a copy (settings and chunks); from a
+  // TBitmap: ImportBitmapHandle with its transparency.
+  void Assign(TPersistent* source) override;
+
+  bool Empty() const override { return chunks_.Count() == 0; }
+  int Width() const override;
+  int Height() const override;
+  PaletteHandle Palette() const override;
+  void SetPalette(PaletteHandle palette) override;
+  void SaveToStream(TStream& stream) override;
+  void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette) override;
+
+  // Reading, drawing and resizing come with the PNG reader.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+  void SetWidth(int width) override;
+  void SetHeight(int height) override;
+  void LoadFromStream(TStream& stream) override;
+
+ protected:
+  void AssignTo(TPersistent* dest) override;
+
+ private:
+  void CopyFrom(const TPNGObject& source);
+
+  int32_t idat_chunk_limit_ = kMinIdatChunkLimit;
+  TPNGList chunks_;
+};
+
+// Registers TPNGObject with the picture loader for ".png" files, and
+// withdraws it; called at start-up and shut-down.
+void RegisterPngFormat();
+void UnregisterPngFormat();
+
+}  // namespace mirelo

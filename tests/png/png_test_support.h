@@ -1,0 +1,66 @@
+// Helpers of the PNG tests: saving to bytes, splitting a file into its
+// chunks, inflating image data, and reading raw samples with libpng.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace mirelo {
+class TChunkIHDR;
+class TPNGObject;
+}
+
+namespace mirelo::testing {
+
+std::vector<uint8_t> SaveToBytes(TPNGObject& png);
+
+struct FileChunk {
+  std::string type;
+  std::vector<uint8_t> data;
+  bool crc_ok = false;
+};
+// The chunks of a PNG file in order; fails the test when the signature or the
+// framing is broken.
+std::vector<FileChunk> SplitChunks(std::span<const uint8_t> file);
+std::vector<std::string> ChunkTypes(const std::vector<FileChunk>& chunks);
+// The data of all IDAT chunks, joined.
+std::vector<uint8_t> JoinedImageData(const std::vector<FileChunk>& chunks);
+// Inflates one complete zlib stream.
+std::vector<uint8_t> Inflate(std::span<const uint8_t> compressed);
+
+// Samples as libpng delivers them without colour conversion: palette images
+// expanded to RGB, packed depths widened to one byte per sample, 16-bit
+// samples as numbers.
+struct SampleImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int channels = 0;
+  int bit_depth = 0;  // 8 or 16
+  int color_type = 0;
+  int interlace = 0;
+  std::vector<uint16_t> samples;  // rows top-down, `channels` per pixel
+
+  const uint16_t* Pixel(uint32_t x, uint32_t y) const {
+    return samples.data() + (static_cast<size_t>(y) * width + x) * static_cast<size_t>(channels);
+  }
+};
+SampleImage ReadSamplesWithLibpng(const std::vector<uint8_t>& file);
+
+// A bitmap of the format filled with reproducible random pixels and, for
+// paletted formats, a random colour table of `colors` entries (all the
+// format holds when 0).
+std::unique_ptr<TBitmap> RandomBitmap(int width, int height, TPixelFormat format, uint32_t seed, size_t colors = 0);
+
+// Stores the bitmap's rows top-down in memory, keeping its pixels.
+void MakeTopDown(TBitmap& bitmap);
+
+// Fills an empty image with a header of the given layout (its picture
+// built, all zero), an IDAT and an IEND chunk; returns the header.
+TChunkIHDR& AddImageChunks(TPNGObject& png, uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t color_type);
+
+}  // namespace mirelo::testing
