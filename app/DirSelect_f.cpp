@@ -23,12 +23,6 @@ constexpr int kClientWidth = 476;
 constexpr int kClientHeight = 249;
 constexpr const char* kDesignedMask = "*.jpg;*.bmp";
 
-template <typename Control>
-Control* Named(Control* control, const char* name) {
-  control->setObjectName(name);
-  return control;
-}
-
 }  // namespace
 
 TfrmDirSelect::TfrmDirSelect(DialogService& dialogs, QWidget* owner) : QDialog(owner), dialogs_(dialogs) {

@@ -261,24 +261,20 @@ void TForm1::ShowInvalidPathMessage(Side side, const std::string& folder) {
 }
 
 void TForm1::ComboBox1Change(int picked_row) {
-  MoveHistoryToTop(Side::Input, picked_row);
-  ChangeFolder(Side::Input, GetFolderHistory(Side::Input, FolderHistory::kCurrentText));
-  img_InPicture->Picture().Assign(nullptr);
-  const bool can_convert = UpdateConvButton();
-  if (auto status = StatusAfterHistoryChange(Side::Input, can_convert,
-                                             GetFolderHistory(Side::Output, FolderHistory::kCurrentText).empty(),
-                                             cklstbox_InFileBox->ItemIndex() >= 0))
-    SetStatusText(*status);
+  HistoryPicked(Side::Input, picked_row);
   cklstbox_InFileBoxClickCheck();
 }
 
-void TForm1::ComboBox2Change(int picked_row) {
-  MoveHistoryToTop(Side::Output, picked_row);
-  ChangeFolder(Side::Output, GetFolderHistory(Side::Output, FolderHistory::kCurrentText));
-  img_OutPicture->Picture().Assign(nullptr);
+void TForm1::ComboBox2Change(int picked_row) { HistoryPicked(Side::Output, picked_row); }
+
+void TForm1::HistoryPicked(Side side, int picked_row) {
+  const Side other = side == Side::Input ? Side::Output : Side::Input;
+  MoveHistoryToTop(side, picked_row);
+  ChangeFolder(side, GetFolderHistory(side, FolderHistory::kCurrentText));
+  Preview(side)->Picture().Assign(nullptr);
   const bool can_convert = UpdateConvButton();
-  if (auto status = StatusAfterHistoryChange(Side::Output, can_convert,
-                                             GetFolderHistory(Side::Input, FolderHistory::kCurrentText).empty(),
+  if (auto status = StatusAfterHistoryChange(side, can_convert,
+                                             GetFolderHistory(other, FolderHistory::kCurrentText).empty(),
                                              cklstbox_InFileBox->ItemIndex() >= 0))
     SetStatusText(*status);
 }
@@ -318,26 +314,20 @@ void TForm1::bbtn_OutPathSetClick() {
   SetStatusText(texts::kStatusChooseFile);
 }
 
-void TForm1::bbtn_EquPath1Click() {
-  const std::string in = GetFolderHistory(Side::Input, FolderHistory::kCurrentText);
-  const std::string out = GetFolderHistory(Side::Output, FolderHistory::kCurrentText);
-  if (!in.empty() && in != out) {
-    AddFolderHistory(Side::Output, in);
-    RefillFileList(Side::Output, in);
-    img_OutPicture->Picture().Assign(nullptr);
-  }
-  if (auto status = StatusAfterSync(Side::Input, UpdateConvButton(), in, out)) SetStatusText(*status);
-}
+void TForm1::bbtn_EquPath1Click() { SyncFolders(Side::Input); }
 
-void TForm1::bbtn_EquPath2Click() {
-  const std::string out = GetFolderHistory(Side::Output, FolderHistory::kCurrentText);
-  const std::string in = GetFolderHistory(Side::Input, FolderHistory::kCurrentText);
-  if (!out.empty() && out != in) {
-    AddFolderHistory(Side::Input, out);
-    RefillFileList(Side::Input, out);
-    img_InPicture->Picture().Assign(nullptr);
+void TForm1::bbtn_EquPath2Click() { SyncFolders(Side::Output); }
+
+void TForm1::SyncFolders(Side reference) {
+  const Side other = reference == Side::Input ? Side::Output : Side::Input;
+  const std::string from = GetFolderHistory(reference, FolderHistory::kCurrentText);
+  const std::string to = GetFolderHistory(other, FolderHistory::kCurrentText);
+  if (!from.empty() && from != to) {
+    AddFolderHistory(other, from);
+    RefillFileList(other, from);
+    Preview(other)->Picture().Assign(nullptr);
   }
-  if (auto status = StatusAfterSync(Side::Output, UpdateConvButton(), out, in)) SetStatusText(*status);
+  if (auto status = StatusAfterSync(reference, UpdateConvButton(), from, to)) SetStatusText(*status);
 }
 
 void TForm1::bbtn_AllCheckClick() {

@@ -175,6 +175,12 @@ class TForm1 : public QMainWindow, private BatchHost {
 
   QComboBox* HistoryBox(Side side) const { return FolderHistoryBoxes_[Index(side)]; }
   FileList& SideFileList(Side side) { return side == Side::Input ? FileListBox_InFile : FileListBox_OutFile; }
+  // The source preview for the input side, the result preview for the output side.
+  TImage* Preview(Side side) const { return side == Side::Input ? img_InPicture : img_OutPicture; }
+  // A history row picked by the user: the side shows that folder.
+  void HistoryPicked(Side side, int picked_row);
+  // Makes the other side's folder equal to the reference side's.
+  void SyncFolders(Side reference);
   // Shows a history's rows and selection in its drop-down list.
   void ShowHistory(Side side);
   // Refuses a conversion while no output folder is chosen; true when one is.

@@ -31,12 +31,6 @@ constexpr int kFontPixels = 12;
 // An ideographic space leads the folder rows' captions.
 const QString kIdeographicSpace = QString(QChar(0x3000));
 
-template <typename Control>
-Control* Named(Control* control, const char* name) {
-  control->setObjectName(name);
-  return control;
-}
-
 QPushButton* PushButton(const char* name, const QString& caption, QWidget* parent) {
   return Named(new QPushButton(caption, parent), name);
 }

@@ -49,6 +49,13 @@ class TSplitter : public QWidget {
   int press_size_ = 0;
 };
 
+// Gives a control the name tests and the handlers find it by.
+template <typename Control>
+Control* Named(Control* control, const char* name) {
+  control->setObjectName(name);
+  return control;
+}
+
 // A control's hint: kept as its "hint" property, and shown as a tooltip only
 // when `shown`.
 void SetHint(QWidget* control, const QString& hint, bool shown);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "app/conversion.h"
+
 namespace mirelo {
 
 namespace {
@@ -99,9 +101,12 @@ void FileList::Read(const std::string& folder) {
     if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
     names.push_back(name);
   }
+  // A relative folder is kept as the absolute one it named, so that later
+  // re-reads from the new current folder find it again.
+  const std::string absolute = folder[0] == '/' ? folder : JoinPath(CurrentFolder(), folder);
   if (::chdir(folder.c_str()) != 0) CannotRead(folder, errno);
   std::sort(names.begin(), names.end(), FileNameLess);
-  directory_ = folder;
+  directory_ = absolute;
   items_ = std::move(names);
 }
 

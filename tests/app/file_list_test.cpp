@@ -73,6 +73,17 @@ TEST_F(FileListTest, PointingAtAFolderMakesItCurrent) {
   EXPECT_EQ(CurrentFolder(), folder_.Path()) << "every re-read makes the folder current";
 }
 
+TEST_F(FileListTest, ARelativeFolderIsKeptAsTheAbsoluteOne) {
+  std::filesystem::create_directories(folder_ / "pics");
+  Touch(folder_ / "pics/a.bmp");
+  ASSERT_EQ(::chdir(folder_.Path().c_str()), 0);
+  FileList list;
+  list.SetDirectory("pics");
+  EXPECT_EQ(list.Directory(), folder_ / "pics");
+  list.Update();
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"a.bmp"}));
+}
+
 TEST_F(FileListTest, EmptyFolderTextKeepsTheFolder) {
   FileList list;
   list.SetDirectory(folder_.Path());
