@@ -1,0 +1,40 @@
+// The settings file beside the program: the main window's position and the
+// two folder histories. Keys are read and written one by one; keys the
+// program does not write again keep their old values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ini_file.h"
+
+namespace mirelo {
+
+inline constexpr const char* kProgramTitle = "Mirelo  Bmp⇒(Jpg or Png or Gif)";
+inline constexpr const char* kProgramVersion = "1.70";
+
+struct WindowSettings {
+  int32_t left = 0;
+  int32_t top = 0;
+  std::vector<std::string> input_folders;   // most recent first
+  std::vector<std::string> output_folders;
+};
+
+// The program file's path with its extension replaced by ".ini" (appended
+// when the name has none).
+std::string SettingsFileName(const std::string& program_path);
+
+// Key of history row `row`: "Path" and three digits.
+std::string HistoryKey(int row);
+
+// Reads the position (each value defaulting to the one given) and both
+// histories; empty or missing keys are skipped, so the rows close up.
+WindowSettings LoadSettings(const TIniFile& file, int32_t default_left, int32_t default_top);
+
+// Writes title, version and position, then the non-empty rows of each
+// history, at most ten. Raises EIniFileException when the file cannot be
+// written.
+void SaveSettings(TIniFile& file, const WindowSettings& settings);
+
+}  // namespace mirelo
