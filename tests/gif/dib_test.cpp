@@ -113,8 +113,8 @@ TEST(DIBWriter, RejectsOtherFormatsSizesAndRows) {
   for (TPixelFormat format : {pfDevice, pf1bit, pf4bit, pf15bit, pf16bit, pf32bit}) {
     ExpectThrowsWith<GIFException>([&] { TDIBWriter writer(target, format, 4, 4, nullptr); }, "Unsupported PixelFormat");
   }
-  for (auto [width, height] : {std::pair{0, 4}, {4, 0}, {-1, 4}, {4, -3}}) {
-    ExpectThrowsWith<GIFException>([&] { TDIBWriter writer(target, pf8bit, width, height, nullptr); },
+  for (const std::pair<int, int>& size : {std::pair{0, 4}, {4, 0}, {-1, 4}, {4, -3}}) {
+    ExpectThrowsWith<GIFException>([&] { TDIBWriter writer(target, pf8bit, size.first, size.second, nullptr); },
                                    "Invalid image dimensions");
   }
   TDIBWriter writer(target, pf8bit, 4, 3, nullptr);
