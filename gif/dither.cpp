@@ -8,16 +8,14 @@ namespace {
 
 using Errors = std::array<int32_t, 3>;
 
-uint8_t Clamp(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
-
 // The step every diffusing engine shares: each component plus the error it
 // has been given (already rounded), held within 0..255, is looked up as one
 // colour; `error` receives what the palette colour leaves over.
 TMappedColor MapAdjusted(TColorLookup& lookup, uint8_t red, uint8_t green, uint8_t blue, const Errors& carried,
                          Errors& error) {
-  const uint8_t r = Clamp(red + carried[0]);
-  const uint8_t g = Clamp(green + carried[1]);
-  const uint8_t b = Clamp(blue + carried[2]);
+  const uint8_t r = ClampComponent(red + carried[0]);
+  const uint8_t g = ClampComponent(green + carried[1]);
+  const uint8_t b = ClampComponent(blue + carried[2]);
   const TMappedColor mapped = lookup.MapColor(r, g, b);
   error = {r - mapped.color.red, g - mapped.color.green, b - mapped.color.blue};
   return mapped;
@@ -63,26 +61,6 @@ void TDitherEngine::NextRow() {
 
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(int width, TColorLookup& lookup)
     : TDitherEngine(width, lookup), slots_(static_cast<size_t>(width) + 2, Errors{}) {}
-
-TMappedColor TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue) {
-  Errors& slot = slots_[static_cast<size_t>(cursor_)];
-  Errors carried;
-  for (size_t c = 0; c < 3; ++c) carried[c] = (slot[c] + carry_[c] + 8) / 16;
-  Errors error;
-  const TMappedColor mapped = MapAdjusted(lookup_, red, green, blue, carried, error);
-  // The slot passed over now collects the row below's share for the column
-  // behind; the accumulators move one column on.
-  for (size_t c = 0; c < 3; ++c) {
-    const int32_t e = error[c];
-    slot[c] = below_behind_[c] + 3 * e;
-    below_behind_[c] = below_[c] + 5 * e;
-    below_[c] = e;
-    carry_[c] = 7 * e;
-  }
-  cursor_ += direction_;
-  column_ += direction_;
-  return mapped;
-}
 
 void TFloydSteinbergDitherer::NextRow() {
   slots_[static_cast<size_t>(cursor_)] = below_behind_;

@@ -7,7 +7,9 @@
 // taken from, and calls NextRow after the row.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +17,9 @@
 #include "gif/color_lookup.h"
 
 namespace mirelo {
+
+// A component plus the error it was given, held within 0..255.
+inline uint8_t ClampComponent(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
 // No diffusion: each pixel is its own lookup. Rows still alternate in
 // direction, which matters for lookups whose answers depend on order.
@@ -51,7 +56,13 @@ class TDitherEngine {
 class TFloydSteinbergDitherer : public TDitherEngine {
  public:
   TFloydSteinbergDitherer(int width, TColorLookup& lookup);
-  TMappedColor DitherPixel(uint8_t red, uint8_t green, uint8_t blue) override;
+  TMappedColor DitherPixel(uint8_t red, uint8_t green, uint8_t blue) override {
+    return DitherPixelWith(lookup_, red, green, blue);
+  }
+  // DitherPixel with the lookup's own type known, so that a final lookup
+  // class is called directly; `lookup` is the one the engine was made with.
+  template <typename Lookup>
+  TMappedColor DitherPixelWith(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue);
   void NextRow() override;
 
  private:
@@ -64,6 +75,29 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   Errors below_{};
   Errors below_behind_{};
 };
+
+template <typename Lookup>
+TMappedColor TFloydSteinbergDitherer::DitherPixelWith(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue) {
+  assert(static_cast<TColorLookup*>(&lookup) == &lookup_);
+  Errors& slot = slots_[static_cast<size_t>(cursor_)];
+  const uint8_t r = ClampComponent(red + (slot[0] + carry_[0] + 8) / 16);
+  const uint8_t g = ClampComponent(green + (slot[1] + carry_[1] + 8) / 16);
+  const uint8_t b = ClampComponent(blue + (slot[2] + carry_[2] + 8) / 16);
+  const TMappedColor mapped = lookup.MapColor(r, g, b);
+  const Errors error = {r - mapped.color.red, g - mapped.color.green, b - mapped.color.blue};
+  // The slot passed over now collects the row below's share for the column
+  // behind; the accumulators move one column on.
+  for (size_t c = 0; c < 3; ++c) {
+    const int32_t e = error[c];
+    slot[c] = below_behind_[c] + 3 * e;
+    below_behind_[c] = below_[c] + 5 * e;
+    below_[c] = e;
+    carry_[c] = 7 * e;
+  }
+  cursor_ += direction_;
+  column_ += direction_;
+  return mapped;
+}
 
 // Rows of accumulated error for the kernels that reach further: for each
 // row and colour component, one slot per column plus `margin` slots on both
