@@ -45,19 +45,12 @@ void ReportMegapixels(benchmark::State& state) {
                                               benchmark::Counter::kIsRate);
 }
 
-void BM_ReduceDefault(benchmark::State& state) {
+// ReduceColors with the default method and the dither kind of the argument.
+void BM_Reduce(benchmark::State& state) {
   TBitmap& source = PhotoLike();
+  const auto dither_kind = static_cast<uint8_t>(state.range(0));
   for (auto _ : state) {
-    auto result = ReduceColors(source, 6, 0, 8, nullptr);
-    benchmark::DoNotOptimize(result.get());
-  }
-  ReportMegapixels(state);
-}
-
-void BM_ReduceFloydSteinberg(benchmark::State& state) {
-  TBitmap& source = PhotoLike();
-  for (auto _ : state) {
-    auto result = ReduceColors(source, 6, 1, 8, nullptr);
+    auto result = ReduceColors(source, 6, dither_kind, 8, nullptr);
     benchmark::DoNotOptimize(result.get());
   }
   ReportMegapixels(state);
@@ -79,8 +72,7 @@ void BM_CubeIndexOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CubeIndexOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReduceDefault)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReduceFloydSteinberg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reduce)->ArgName("dither_kind")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mirelo
