@@ -69,14 +69,17 @@ void MapRows(Lookup& lookup, TDIBReader& reader, TDIBWriter& writer) {
   }
 }
 
-void DitherRows(TDitherEngine& engine, TDIBReader& reader, TDIBWriter& writer) {
+// The engine's walk: each row from its current column in its direction.
+// `dither` maps one pixel through the engine.
+template <typename Dither>
+void DitherRows(TDitherEngine& engine, TDIBReader& reader, TDIBWriter& writer, Dither dither) {
   const int width = writer.Width();
   for (int y = 0; y < writer.Height(); ++y) {
     const uint8_t* source = reader.ScanLine(y);
     uint8_t* target = writer.ScanLine(y);
     for (int x = engine.Column(); x >= 0 && x < width; x = engine.Column()) {
       const uint8_t* p = source + 3 * static_cast<size_t>(x);
-      target[x] = engine.DitherPixel(p[2], p[1], p[0]).index;
+      target[x] = dither(p[2], p[1], p[0]).index;
     }
     engine.NextRow();
   }
@@ -89,9 +92,15 @@ void ReduceWith(Lookup& lookup, uint8_t dither_kind, TDIBReader& reader, const P
   TDIBWriter writer(result, TPixelFormat::pf8bit, reader.Width(), reader.Height(), palette);
   if (dither_kind == 0) {
     MapRows(lookup, reader, writer);
+  } else if (dither_kind == 1) {
+    TFloydSteinbergDitherer engine(reader.Width(), lookup);
+    DitherRows(engine, reader, writer, [&](uint8_t r, uint8_t g, uint8_t b) {
+      return engine.DitherPixelWith(lookup, r, g, b);
+    });
   } else {
     const auto engine = CreateDitherEngine(dither_kind, reader.Width(), lookup);
-    DitherRows(*engine, reader, writer);
+    DitherRows(*engine, reader, writer,
+               [&](uint8_t r, uint8_t g, uint8_t b) { return engine->DitherPixel(r, g, b); });
   }
   writer.Finish();
 }

@@ -1,44 +1,66 @@
 #include "gif/dither.h"
 
 #include <algorithm>
+#include <span>
 
 namespace mirelo {
 
 namespace {
 
-using Errors = std::array<int32_t, 3>;
-
-uint8_t Clamp(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
-
-// The step every diffusing engine shares: each component plus the error it
-// has been given (already rounded), held within 0..255, is looked up as one
-// colour; `error` receives what the palette colour leaves over.
-TMappedColor MapAdjusted(TColorLookup& lookup, uint8_t red, uint8_t green, uint8_t blue, const Errors& carried,
-                         Errors& error) {
-  const uint8_t r = Clamp(red + carried[0]);
-  const uint8_t g = Clamp(green + carried[1]);
-  const uint8_t b = Clamp(blue + carried[2]);
-  const TMappedColor mapped = lookup.MapColor(r, g, b);
-  error = {r - mapped.color.red, g - mapped.color.green, b - mapped.color.blue};
-  return mapped;
-}
+using Errors = TComponentErrors;
 
 // Division truncates toward zero, so a small negative error rounds to 0
 // just as a small positive one does.
 int32_t Rounded(int32_t sum, int32_t divisor) { return (sum + divisor / 2) / divisor; }
 
-// One pixel of an engine that keeps its error in TErrorRows; `spread` adds
-// the kernel's shares of one component's error.
-template <typename Spread>
-TMappedColor DiffuseThroughRows(TColorLookup& lookup, TErrorRows& rows, int cursor, int32_t divisor, uint8_t red,
-                                uint8_t green, uint8_t blue, Spread spread) {
+// The common step for an engine that keeps its error in `rows`: the sums
+// at the cursor, rounded in units of 1 / divisor, adjust the colour.
+TMappedColor MapThroughRows(TColorLookup& lookup, TErrorRows& rows, int32_t divisor, uint8_t red, uint8_t green,
+                            uint8_t blue, Errors& error) {
   Errors carried;
-  for (int c = 0; c < 3; ++c) carried[static_cast<size_t>(c)] = Rounded(*rows.At(0, c, cursor), divisor);
+  for (int c = 0; c < 3; ++c) carried[static_cast<size_t>(c)] = Rounded(*rows.AtCursor(0, c), divisor);
+  return MapAdjusted(lookup, red, green, blue, carried, error);
+}
+
+void SpreadKernel(std::span<const TKernelTap> kernel, int32_t* const* rows, int direction, int32_t error) {
+  for (const TKernelTap& tap : kernel) rows[tap.row][tap.ahead * direction] += tap.weight * error;
+}
+
+// The kernels; weights sum to the divisor.
+constexpr TKernelTap kStucki[] = {
+    {0, 1, 8}, {0, 2, 4},                                   //
+    {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},  //
+    {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1},
+};
+constexpr TKernelTap kSierra[] = {
+    {0, 1, 5}, {0, 2, 3},                                   //
+    {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},  //
+    {2, -1, 2}, {2, 0, 3}, {2, 1, 2},
+};
+constexpr TKernelTap kJarvisJudiceNinke[] = {
+    {0, 1, 7}, {0, 2, 5},                                   //
+    {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},  //
+    {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1},
+};
+constexpr TKernelTap kStevensonArce[] = {
+    {0, 2, 32},                                   //
+    {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},  //
+    {2, -2, 12}, {2, 0, 26}, {2, 2, 12},               //
+    {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5},
+};
+constexpr TKernelTap kBurkes[] = {
+    {0, 1, 8}, {0, 2, 4},  //
+    {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
+};
+
+// One pixel of an engine that keeps its error in `rows` and spreads it by
+// `kernel`; the cursor moves on.
+TMappedColor DiffuseByKernel(TColorLookup& lookup, TErrorRows& rows, int32_t divisor, std::span<const TKernelTap> kernel,
+                             int direction, uint8_t red, uint8_t green, uint8_t blue) {
   Errors error;
-  const TMappedColor mapped = MapAdjusted(lookup, red, green, blue, carried, error);
-  for (int c = 0; c < 3; ++c) {
-    if (error[static_cast<size_t>(c)] != 0) spread(c, error[static_cast<size_t>(c)]);
-  }
+  const TMappedColor mapped = MapThroughRows(lookup, rows, divisor, red, green, blue, error);
+  rows.Spread(kernel, direction, error);
+  rows.Step(direction);
   return mapped;
 }
 
@@ -64,26 +86,6 @@ void TDitherEngine::NextRow() {
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(int width, TColorLookup& lookup)
     : TDitherEngine(width, lookup), slots_(static_cast<size_t>(width) + 2, Errors{}) {}
 
-TMappedColor TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue) {
-  Errors& slot = slots_[static_cast<size_t>(cursor_)];
-  Errors carried;
-  for (size_t c = 0; c < 3; ++c) carried[c] = (slot[c] + carry_[c] + 8) / 16;
-  Errors error;
-  const TMappedColor mapped = MapAdjusted(lookup_, red, green, blue, carried, error);
-  // The slot passed over now collects the row below's share for the column
-  // behind; the accumulators move one column on.
-  for (size_t c = 0; c < 3; ++c) {
-    const int32_t e = error[c];
-    slot[c] = below_behind_[c] + 3 * e;
-    below_behind_[c] = below_[c] + 5 * e;
-    below_[c] = e;
-    carry_[c] = 7 * e;
-  }
-  cursor_ += direction_;
-  column_ += direction_;
-  return mapped;
-}
-
 void TFloydSteinbergDitherer::NextRow() {
   slots_[static_cast<size_t>(cursor_)] = below_behind_;
   carry_ = {};
@@ -97,155 +99,95 @@ void TFloydSteinbergDitherer::NextRow() {
 
 TErrorRows::TErrorRows(int rows, int width, int margin)
     : row_size_(static_cast<size_t>(width) + 2 * static_cast<size_t>(margin)),
-      rows_(static_cast<size_t>(rows), std::vector<int32_t>(3 * row_size_, 0)) {}
+      margin_(margin),
+      cursor_(margin),
+      rows_(static_cast<size_t>(std::clamp(rows, 1, kMaxRows)), std::vector<int32_t>(3 * row_size_, 0)) {}
 
-void TErrorRows::Advance() {
+void TErrorRows::Spread(std::span<const TKernelTap> kernel, int direction, const Errors& error) {
+  std::array<int32_t*, kMaxRows> rows{};
+  for (int c = 0; c < 3; ++c) {
+    if (error[static_cast<size_t>(c)] == 0) continue;
+    for (size_t r = 0; r < rows_.size(); ++r) rows[r] = AtCursor(static_cast<int>(r), c);
+    SpreadKernel(kernel, rows.data(), direction, error[static_cast<size_t>(c)]);
+  }
+}
+
+void TErrorRows::NextRow(int column) {
   std::fill(rows_.front().begin(), rows_.front().end(), 0);
   std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
+  cursor_ = column + margin_;
 }
 
 // ---- T5by3Ditherer and its kernels ----
 
-namespace {
-constexpr int k5by3Margin = 2;
-constexpr int kSteveArceMargin = 3;
-constexpr int kBurkesMargin = 2;
-}  // namespace
-
 T5by3Ditherer::T5by3Ditherer(int width, TColorLookup& lookup, int divisor)
-    : TDitherEngine(width, lookup), divisor_(divisor), rows_(3, width, k5by3Margin), cursor_(k5by3Margin) {}
+    : TDitherEngine(width, lookup), divisor_(divisor), rows_(3, width, 2) {}
 
 TMappedColor T5by3Ditherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue) {
-  const TMappedColor mapped =
-      DiffuseThroughRows(lookup_, rows_, cursor_, divisor_, red, green, blue, [this](int c, int32_t error) {
-        SpreadError(rows_.At(0, c, cursor_), rows_.At(1, c, cursor_), error, rows_.At(2, c, cursor_));
-      });
-  cursor_ += direction_;
+  Errors error;
+  const TMappedColor mapped = MapThroughRows(lookup_, rows_, divisor_, red, green, blue, error);
+  for (int c = 0; c < 3; ++c) {
+    const int32_t e = error[static_cast<size_t>(c)];
+    if (e != 0) SpreadError(rows_.AtCursor(0, c), rows_.AtCursor(1, c), e, rows_.AtCursor(2, c));
+  }
+  rows_.Step(direction_);
   column_ += direction_;
   return mapped;
 }
 
 void T5by3Ditherer::NextRow() {
-  rows_.Advance();
   TDitherEngine::NextRow();
-  cursor_ = column_ + k5by3Margin;
+  rows_.NextRow(column_);
 }
 
 TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup, 42) {}
 
 void TStuckiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t error, int32_t* row2) {
-  const int d = direction_;
-  row0[d] += 8 * error;
-  row0[2 * d] += 4 * error;
-  row1[-2 * d] += 2 * error;
-  row1[-d] += 4 * error;
-  row1[0] += 8 * error;
-  row1[d] += 4 * error;
-  row1[2 * d] += 2 * error;
-  row2[-2 * d] += error;
-  row2[-d] += 2 * error;
-  row2[0] += 4 * error;
-  row2[d] += 2 * error;
-  row2[2 * d] += error;
+  int32_t* const rows[] = {row0, row1, row2};
+  SpreadKernel(kStucki, rows, direction_, error);
 }
 
 TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup, 32) {}
 
 void TSierraDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t error, int32_t* row2) {
-  const int d = direction_;
-  row0[d] += 5 * error;
-  row0[2 * d] += 3 * error;
-  row1[-2 * d] += 2 * error;
-  row1[-d] += 4 * error;
-  row1[0] += 5 * error;
-  row1[d] += 4 * error;
-  row1[2 * d] += 2 * error;
-  row2[-d] += 2 * error;
-  row2[0] += 3 * error;
-  row2[d] += 2 * error;
+  int32_t* const rows[] = {row0, row1, row2};
+  SpreadKernel(kSierra, rows, direction_, error);
 }
 
 TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup, 48) {}
 
 void TJaJuNiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t error, int32_t* row2) {
-  const int d = direction_;
-  row0[d] += 7 * error;
-  row0[2 * d] += 5 * error;
-  row1[-2 * d] += 3 * error;
-  row1[-d] += 5 * error;
-  row1[0] += 7 * error;
-  row1[d] += 5 * error;
-  row1[2 * d] += 3 * error;
-  row2[-2 * d] += error;
-  row2[-d] += 3 * error;
-  row2[0] += 5 * error;
-  row2[d] += 3 * error;
-  row2[2 * d] += error;
+  int32_t* const rows[] = {row0, row1, row2};
+  SpreadKernel(kJarvisJudiceNinke, rows, direction_, error);
 }
 
-// ---- TSteveArcheDitherer ----
+// ---- TSteveArcheDitherer and TBurkesDitherer ----
 
 TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(4, width, kSteveArceMargin), cursor_(kSteveArceMargin) {}
+    : TDitherEngine(width, lookup), rows_(4, width, 3) {}
 
 TMappedColor TSteveArcheDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue) {
-  const TMappedColor mapped = DiffuseThroughRows(lookup_, rows_, cursor_, 200, red, green, blue, [this](int c, int32_t e) {
-    const int d = direction_;
-    int32_t* row0 = rows_.At(0, c, cursor_);
-    int32_t* row1 = rows_.At(1, c, cursor_);
-    int32_t* row2 = rows_.At(2, c, cursor_);
-    int32_t* row3 = rows_.At(3, c, cursor_);
-    row0[2 * d] += 32 * e;
-    row1[-3 * d] += 12 * e;
-    row1[-d] += 26 * e;
-    row1[d] += 30 * e;
-    row1[3 * d] += 16 * e;
-    row2[-2 * d] += 12 * e;
-    row2[0] += 26 * e;
-    row2[2 * d] += 12 * e;
-    row3[-3 * d] += 5 * e;
-    row3[-d] += 12 * e;
-    row3[d] += 12 * e;
-    row3[3 * d] += 5 * e;
-  });
-  cursor_ += direction_;
+  const TMappedColor mapped = DiffuseByKernel(lookup_, rows_, 200, kStevensonArce, direction_, red, green, blue);
   column_ += direction_;
   return mapped;
 }
 
 void TSteveArcheDitherer::NextRow() {
-  rows_.Advance();
   TDitherEngine::NextRow();
-  cursor_ = column_ + kSteveArceMargin;
+  rows_.NextRow(column_);
 }
 
-// ---- TBurkesDitherer ----
-
-TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(2, width, kBurkesMargin), cursor_(kBurkesMargin) {}
+TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup) : TDitherEngine(width, lookup), rows_(2, width, 2) {}
 
 TMappedColor TBurkesDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue) {
-  const TMappedColor mapped = DiffuseThroughRows(lookup_, rows_, cursor_, 32, red, green, blue, [this](int c, int32_t e) {
-    const int d = direction_;
-    int32_t* row0 = rows_.At(0, c, cursor_);
-    int32_t* row1 = rows_.At(1, c, cursor_);
-    row0[d] += 8 * e;
-    row0[2 * d] += 4 * e;
-    row1[-2 * d] += 2 * e;
-    row1[-d] += 4 * e;
-    row1[0] += 8 * e;
-    row1[d] += 4 * e;
-    row1[2 * d] += 2 * e;
-  });
-  cursor_ += direction_;
+  const TMappedColor mapped = DiffuseByKernel(lookup_, rows_, 32, kBurkes, direction_, red, green, blue);
   column_ += direction_;
   return mapped;
 }
 
 void TBurkesDitherer::NextRow() {
-  rows_.Advance();
   TDitherEngine::NextRow();
-  cursor_ = column_ + kBurkesMargin;
+  rows_.NextRow(column_);
 }
 
 // ---- Factory ----

@@ -7,14 +7,33 @@
 // taken from, and calls NextRow after the row.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "gif/color_lookup.h"
 
 namespace mirelo {
+
+using TComponentErrors = std::array<int32_t, 3>;  // red, green, blue
+
+// The step every diffusing engine shares: each component plus the error it
+// has been given (already rounded), held within 0..255, is looked up as one
+// colour; `error` receives what the palette colour leaves over.
+template <typename Lookup>
+TMappedColor MapAdjusted(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, const TComponentErrors& carried,
+                         TComponentErrors& error) {
+  const auto r = static_cast<uint8_t>(std::clamp(red + carried[0], 0, 255));
+  const auto g = static_cast<uint8_t>(std::clamp(green + carried[1], 0, 255));
+  const auto b = static_cast<uint8_t>(std::clamp(blue + carried[2], 0, 255));
+  const TMappedColor mapped = lookup.MapColor(r, g, b);
+  error = {r - mapped.color.red, g - mapped.color.green, b - mapped.color.blue};
+  return mapped;
+}
 
 // No diffusion: each pixel is its own lookup. Rows still alternate in
 // direction, which matters for lookups whose answers depend on order.
@@ -51,11 +70,17 @@ class TDitherEngine {
 class TFloydSteinbergDitherer : public TDitherEngine {
  public:
   TFloydSteinbergDitherer(int width, TColorLookup& lookup);
-  TMappedColor DitherPixel(uint8_t red, uint8_t green, uint8_t blue) override;
+  TMappedColor DitherPixel(uint8_t red, uint8_t green, uint8_t blue) override {
+    return DitherPixelWith(lookup_, red, green, blue);
+  }
+  // DitherPixel with the lookup's own type known, so that a final lookup
+  // class is called directly; `lookup` is the one the engine was made with.
+  template <typename Lookup>
+  TMappedColor DitherPixelWith(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue);
   void NextRow() override;
 
  private:
-  using Errors = std::array<int32_t, 3>;
+  using Errors = TComponentErrors;
   int RowStartSlot() const { return direction_ > 0 ? 0 : width_ + 1; }
 
   std::vector<Errors> slots_;
@@ -65,22 +90,60 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   Errors below_behind_{};
 };
 
-// Rows of accumulated error for the kernels that reach further: for each
-// row and colour component, one slot per column plus `margin` slots on both
-// sides, so that column x is slot x + margin.
+template <typename Lookup>
+TMappedColor TFloydSteinbergDitherer::DitherPixelWith(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue) {
+  assert(static_cast<TColorLookup*>(&lookup) == &lookup_);
+  Errors& slot = slots_[static_cast<size_t>(cursor_)];
+  Errors carried;
+  for (size_t c = 0; c < 3; ++c) carried[c] = (slot[c] + carry_[c] + 8) / 16;  // truncated toward zero
+  Errors error;
+  const TMappedColor mapped = MapAdjusted(lookup, red, green, blue, carried, error);
+  // The slot passed over now collects the row below's share for the column
+  // behind; the accumulators move one column on.
+  for (size_t c = 0; c < 3; ++c) {
+    const int32_t e = error[c];
+    slot[c] = below_behind_[c] + 3 * e;
+    below_behind_[c] = below_[c] + 5 * e;
+    below_[c] = e;
+    carry_[c] = 7 * e;
+  }
+  cursor_ += direction_;
+  column_ += direction_;
+  return mapped;
+}
+
+// One weight of a diffusion kernel: `row` rows below the current one,
+// `ahead` columns further in the travel direction (negative: behind).
+struct TKernelTap {
+  int row;
+  int ahead;
+  int weight;
+};
+
+// Rows of accumulated error for the kernels that reach further than the next
+// row: for each row and colour component one slot per column plus `margin`
+// slots on both sides, and a cursor on the current pixel's slot (column x is
+// slot x + margin unless columns were skipped).
 class TErrorRows {
  public:
+  static constexpr int kMaxRows = 4;
   TErrorRows(int rows, int width, int margin);
-  // Slot `slot` of component `component` (0 red, 1 green, 2 blue) in `row`.
-  int32_t* At(int row, int component, int slot) {
+  // The cursor's slot of component `component` (0 red, 1 green, 2 blue) in `row`.
+  int32_t* AtCursor(int row, int component) {
     return rows_[static_cast<size_t>(row)].data() + static_cast<size_t>(component) * row_size_ +
-           static_cast<size_t>(slot);
+           static_cast<size_t>(cursor_);
   }
-  // Row 0 is done: the others move up and a cleared row comes in at the end.
-  void Advance();
+  // Adds the kernel's shares of each component's error around the cursor.
+  void Spread(std::span<const TKernelTap> kernel, int direction, const TComponentErrors& error);
+  void Step(int direction) { cursor_ += direction; }
+  // Row 0 is done: the others move up, a cleared row comes in at the end,
+  // and the cursor goes to `column` of the new row 0.
+  void NextRow(int column);
 
  private:
   size_t row_size_;
+  int margin_;
+  int cursor_;
   std::vector<std::vector<int32_t>> rows_;
 };
 
@@ -100,7 +163,6 @@ class T5by3Ditherer : public TDitherEngine {
 
  private:
   TErrorRows rows_;
-  int cursor_;
 };
 
 // Stucki: 8 4 / 2 4 8 4 2 / 1 2 4 2 1, in 42nds.
@@ -139,7 +201,6 @@ class TSteveArcheDitherer : public TDitherEngine {
 
  private:
   TErrorRows rows_;
-  int cursor_;
 };
 
 // Burkes: 8 4 / 2 4 8 4 2, in 32nds.
@@ -151,7 +212,6 @@ class TBurkesDitherer : public TDitherEngine {
 
  private:
   TErrorRows rows_;
-  int cursor_;
 };
 
 // The engine of a dither kind: 0 none, 1 Floyd–Steinberg, 2 Stucki, 3 Sierra,
