@@ -28,7 +28,15 @@ class THashTable {
   // kSlots when there is none), in one walk of the probe sequence.
   int Find(uint32_t key, uint32_t& empty_slot) const {
     uint32_t slot = StartSlot(key);
-    for (uint32_t probes = 0; probes < kSlots; ++probes) {
+    // Most lookups end at the first slot.
+    const uint32_t first = slots_[slot];
+    if ((first >> kCodeBits) == key) return static_cast<int>(first & kCodeMask);
+    if ((first >> kCodeBits) == kEmptyKey) {
+      empty_slot = slot;
+      return -1;
+    }
+    slot = NextSlot(slot);
+    for (uint32_t probes = 1; probes < kSlots; ++probes) {
       const uint32_t entry = slots_[slot];
       if ((entry >> kCodeBits) == kEmptyKey) {
         empty_slot = slot;
@@ -50,8 +58,16 @@ class THashTable {
   // A slot is empty when its key bits are all ones; no key reaches that
   // value (prefix codes stay below 4095).
   static constexpr uint32_t kEmptyKey = 0xFFFFFu;
+  static constexpr int kReciprocalShift = 36;
+  static constexpr uint64_t kSlotsReciprocal = ((uint64_t{1} << kReciprocalShift) + kSlots - 1) / kSlots;
 
-  static uint32_t StartSlot(uint32_t key) { return (key ^ (key >> 4)) % kSlots; }
+  // (key XOR key >> 4) modulo kSlots. Keys have at most 20 bits, for which
+  // this multiply-and-shift gives the exact quotient.
+  static uint32_t StartSlot(uint32_t key) {
+    const uint32_t mixed = key ^ (key >> 4);
+    const auto quotient = static_cast<uint32_t>((uint64_t{mixed} * kSlotsReciprocal) >> kReciprocalShift);
+    return mixed - quotient * kSlots;
+  }
   // Doubling modulo the table size.
   static uint32_t NextSlot(uint32_t slot) {
     if (slot == 0) return kSlots - 1;
@@ -67,7 +83,19 @@ class TLZWEncoder final : public TGIFEncoder {
   // Packs the code, then widens the codes once the next free code no longer
   // fits (never beyond 12 bits), or returns to the first width after a
   // clear code.
-  void EmitCode(int code) override;
+  void EmitCode(int code) override {
+    PackCode(code);
+    if (clearFlag) {
+      codeWidth = initialWidth;
+      maxCode = (1 << initialWidth) - 1;
+      clearFlag = false;
+    } else if (nextFreeCode > maxCode) {
+      ++codeWidth;
+      // At 12 bits the limit is put out of reach: the width never grows
+      // further, the table starts over instead.
+      maxCode = codeWidth == kMaxCodeWidth ? (1 << kMaxCodeWidth) : (1 << codeWidth) - 1;
+    }
+  }
   // Also empties the string table.
   void EmitClear() override;
   void EncodeAll() override;
@@ -76,6 +104,7 @@ class TLZWEncoder final : public TGIFEncoder {
   // Codes up to 4094 are assigned; when the next free code reaches this,
   // the table starts over.
   static constexpr int kTableLimit = 4095;
+  static constexpr size_t kStagedBytes = 8192;
 
   int nextFreeCode = 0;
   THashTable stringTable;
