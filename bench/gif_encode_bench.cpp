@@ -127,21 +127,25 @@ void BM_GiflibEncoder(benchmark::State& state) {
 }
 BENCHMARK(BM_GiflibEncoder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Saves into memory sized for the result, as a file would be written.
+int64_t SaveToMemory(TGIFImage& image) {
+  TMemoryStream out;
+  out.Data().reserve(static_cast<size_t>(kPixels / 2));
+  image.SaveToStream(out);
+  benchmark::DoNotOptimize(out.Memory());
+  return out.Size();
+}
+
 // What the converter does for "BMP → GIF": a default image assigned from
 // the 24-bit bitmap (colour reduction, import) and saved.
 void BM_SaveDefaultImageFromBitmap(benchmark::State& state) {
-  TBitmap& source = PhotoBitmap();
   int64_t written = 0;
   for (auto _ : state) {
     TBitmap bitmap;
-    bitmap.Assign(&source);
+    bitmap.Assign(&PhotoBitmap());
     TGIFImage image;
     image.Assign(&bitmap);
-    TMemoryStream out;
-    out.Data().reserve(static_cast<size_t>(kPixels / 2));
-    image.SaveToStream(out);
-    written = out.Size();
-    benchmark::DoNotOptimize(out.Memory());
+    written = SaveToMemory(image);
   }
   ReportPixels(state, written);
 }
@@ -154,13 +158,7 @@ void BM_SaveAssignedImage(benchmark::State& state) {
   TGIFImage image;
   image.Assign(&bitmap);
   int64_t written = 0;
-  for (auto _ : state) {
-    TMemoryStream out;
-    out.Data().reserve(static_cast<size_t>(kPixels / 2));
-    image.SaveToStream(out);
-    written = out.Size();
-    benchmark::DoNotOptimize(out.Memory());
-  }
+  for (auto _ : state) written = SaveToMemory(image);
   ReportPixels(state, written);
 }
 BENCHMARK(BM_SaveAssignedImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -47,6 +47,19 @@ class RecentColors {
   size_t last_ = 0;
 };
 
+// Hands each source row and the frame's matching index row to `convert`,
+// from the top, with a progress notification every 32 rows.
+template <typename Convert>
+void ForEachRow(TGIFSubImage& frame, TDIBReader& reader, Convert&& convert) {
+  TGIFImage* image = frame.OwnerImage();
+  const int height = frame.Height();
+  for (int y = 0; y < height; ++y) {
+    if (y % kProgressRows == 0 && image != nullptr)
+      image->Progress(&frame, TProgressStage::psRunning, PercentOf(y, height), false, TRect{}, gif_texts::kConverting);
+    convert(reader.ScanLine(y), frame.ScanRow(y));
+  }
+}
+
 }  // namespace
 
 void TGIFSubImage::ImportBitmap(TBitmap& bitmap) {
@@ -101,13 +114,7 @@ void TGIFSubImage::ImportPaletted(TBitmap& bitmap) {
   }
   TDIBReader reader(bitmap, format);
   const int width = Width();
-  const int height = Height();
-  for (int y = 0; y < height; ++y) {
-    if (y % kProgressRows == 0 && ownerImage != nullptr)
-      ownerImage->Progress(this, TProgressStage::psRunning, PercentOf(y, height), false, TRect{},
-                           gif_texts::kConverting);
-    const uint8_t* row = reader.ScanLine(y);
-    uint8_t* out = ScanRow(y);
+  ForEachRow(*this, reader, [&](const uint8_t* row, uint8_t* out) {
     switch (format) {
       case TPixelFormat::pf1bit:
         for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
@@ -117,7 +124,7 @@ void TGIFSubImage::ImportPaletted(TBitmap& bitmap) {
         break;
       default: std::memcpy(out, row, static_cast<size_t>(width)); break;
     }
-  }
+  });
 }
 
 void TGIFSubImage::ImportTrueColor(TBitmap& bitmap) {
@@ -125,13 +132,7 @@ void TGIFSubImage::ImportTrueColor(TBitmap& bitmap) {
   TDIBReader reader(bitmap, TPixelFormat::pf24bit);
   RecentColors recent;
   const int width = Width();
-  const int height = Height();
-  for (int y = 0; y < height; ++y) {
-    if (y % kProgressRows == 0 && ownerImage != nullptr)
-      ownerImage->Progress(this, TProgressStage::psRunning, PercentOf(y, height), false, TRect{},
-                           gif_texts::kConverting);
-    const uint8_t* row = reader.ScanLine(y);
-    uint8_t* out = ScanRow(y);
+  ForEachRow(*this, reader, [&](const uint8_t* row, uint8_t* out) {
     for (int x = 0; x < width; ++x) {
       const uint8_t* bgr = row + 3 * x;
       const TColor color = RGB(bgr[2], bgr[1], bgr[0]);
@@ -144,7 +145,7 @@ void TGIFSubImage::ImportTrueColor(TBitmap& bitmap) {
       }
       out[x] = static_cast<uint8_t>(index);
     }
-  }
+  });
 }
 
 void TGIFSubImage::ImportMask(TBitmap& mask) {

@@ -56,6 +56,14 @@ int IndexBitsFor(int count) {
   return bits;
 }
 
+bool SamePaletteColors(const PaletteHandle& a, const PaletteHandle& b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr || a->Count() != b->Count()) return false;
+  for (size_t i = 0; i < a->Count(); ++i)
+    if (a->entries[i].ToColor() != b->entries[i].ToColor()) return false;
+  return true;
+}
+
 void TGIFColorMap::Assign(TPersistent* source) {
   auto* other = dynamic_cast<TGIFColorMap*>(source);
   if (other == nullptr) {
@@ -145,37 +153,32 @@ TColor TGIFColorMap::ColorAt(int index) {
   return RGB(e[0], e[1], e[2]);
 }
 
-void TGIFColorMap::ImportPaletteHandle(const PaletteHandle& palette) {
+template <typename Entry>
+void TGIFColorMap::ImportEntries(std::span<const Entry> entries) {
   Reset();
-  const int n = palette != nullptr ? static_cast<int>(std::min<size_t>(palette->Count(), kMaxColors)) : 0;
+  const int n = static_cast<int>(std::min<size_t>(entries.size(), kMaxColors));
   if (n == 0) return;
   Reserve(n);
   for (int i = 0; i < n; ++i) {
-    const TPaletteEntry& p = palette->entries[static_cast<size_t>(i)];
+    const Entry& from = entries[static_cast<size_t>(i)];
     uint8_t* e = rgbEntries.get() + static_cast<size_t>(i) * 3;
-    e[0] = p.red;
-    e[1] = p.green;
-    e[2] = p.blue;
+    e[0] = from.red;
+    e[1] = from.green;
+    e[2] = from.blue;
   }
   entryCount = n;
   NotifyChanged();
 }
 
-void TGIFColorMap::ImportQuadTable(std::span<const TRGBQuad> table) {
-  Reset();
-  const int n = static_cast<int>(std::min<size_t>(table.size(), kMaxColors));
-  if (n == 0) return;
-  Reserve(n);
-  for (int i = 0; i < n; ++i) {
-    const TRGBQuad& q = table[static_cast<size_t>(i)];
-    uint8_t* e = rgbEntries.get() + static_cast<size_t>(i) * 3;
-    e[0] = q.red;
-    e[1] = q.green;
-    e[2] = q.blue;
+void TGIFColorMap::ImportPaletteHandle(const PaletteHandle& palette) {
+  if (palette == nullptr) {
+    Reset();
+    return;
   }
-  entryCount = n;
-  NotifyChanged();
+  ImportEntries<TPaletteEntry>(palette->entries);
 }
+
+void TGIFColorMap::ImportQuadTable(std::span<const TRGBQuad> table) { ImportEntries(table); }
 
 void TGIFColorMap::ImportBitmapTable(const TBitmap& bitmap) {
   Reset();

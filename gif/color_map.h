@@ -87,6 +87,10 @@ class TGIFColorMap : public TPersistent {
   bool SortEntriesByUsage();
 
  private:
+  // Replaces the table with the red, green and blue of up to 256 entries.
+  template <typename Entry>
+  void ImportEntries(std::span<const Entry> entries);
+
   std::unique_ptr<uint8_t[]> rgbEntries;
   int entryCount = 0;
   int allocated = 0;
@@ -95,6 +99,11 @@ class TGIFColorMap : public TPersistent {
 
 // Bits per colour index for a table of `count` entries.
 int IndexBitsFor(int count);
+
+// Whether two palettes hold the same colours in the same order (flags
+// aside); null only matches null. A cached bitmap made with other colours
+// must be made again.
+bool SamePaletteColors(const PaletteHandle& a, const PaletteHandle& b);
 
 class TGIFGlobalColorMap : public TGIFColorMap {
  public:

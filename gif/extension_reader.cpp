@@ -23,8 +23,6 @@ TAppExtensionList::Identity IdentityOf(std::string_view text) {
   return identity;
 }
 
-bool ReadByte(TStream& stream, uint8_t& byte) { return stream.Read(&byte, 1) == 1; }
-
 }  // namespace
 
 void TExtensionList::Register(uint8_t label, const TGIFExtensionClass& cls) { entries_.push_back({label, &cls}); }

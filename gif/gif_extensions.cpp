@@ -19,9 +19,6 @@ std::unique_ptr<TGIFExtension> Create(TGIFSubImage* owner_frame) {
   return std::make_unique<T>(owner_frame);
 }
 
-// Reads one byte; false at the end of the stream.
-bool ReadByte(TStream& stream, uint8_t& byte) { return stream.Read(&byte, 1) == 1; }
-
 }  // namespace
 
 // --- base -------------------------------------------------------------------

@@ -16,16 +16,6 @@
 
 namespace mirelo {
 
-namespace {
-
-bool SamePalette(const PaletteHandle& a, const PaletteHandle& b) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr) return false;
-  return a->entries == b->entries;
-}
-
-}  // namespace
-
 TGIFSubImage::TGIFSubImage(TGIFImage* owner_image)
     : TGIFItem(owner_image),
       localColors(std::make_unique<TGIFLocalColorMap>(this)),
@@ -205,7 +195,7 @@ PaletteHandle TGIFSubImage::Palette() {
 void TGIFSubImage::SetPalette(PaletteHandle palette) {
   if (palette == paletteHandle) return;
   paletteHandle = std::move(palette);
-  if (renderedBitmap != nullptr && !SamePalette(renderedBitmap->Palette(), paletteHandle)) {
+  if (renderedBitmap != nullptr && !SamePaletteColors(renderedBitmap->Palette(), paletteHandle)) {
     renderedBitmap.reset();
     if (ownerImage != nullptr) {
       ownerImage->SetPaletteModified(true);

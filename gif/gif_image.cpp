@@ -16,12 +16,6 @@ namespace {
 // A display of at most 8 bits per pixel shows colours through a palette.
 bool PaletteDisplay() { return ScreenBitsPerPixel() <= 8; }
 
-bool SamePalette(const PaletteHandle& a, const PaletteHandle& b) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr) return false;
-  return a->entries == b->entries;
-}
-
 // Sets a flag for the lifetime of the guard.
 class FlagGuard {
  public:
@@ -153,33 +147,27 @@ int TGIFImage::Width() const { return screenHeader->Width(); }
 
 int TGIFImage::Height() const { return screenHeader->Height(); }
 
-void TGIFImage::CheckScreenSide(int value) const {
+void TGIFImage::SetScreenSide(int value, bool horizontal) {
   if (value < 0 || value > TGIFSubImage::kMaxSide) throw GIFException(gif_texts::kInvalidImageDimensions);
-}
-
-void TGIFImage::SetWidth(int width) {
-  CheckScreenSide(width);
   for (int i = 0; i < frameList->Count(); ++i) {
     const TGIFSubImage& frame = frameList->Frame(i);
-    if (width < frame.Left() + frame.Width()) throw GIFException(gif_texts::kImageWidthTooSmall);
+    if (horizontal && value < frame.Left() + frame.Width()) throw GIFException(gif_texts::kImageWidthTooSmall);
+    if (!horizontal && value < frame.Top() + frame.Height()) throw GIFException(gif_texts::kImageHeightTooSmall);
   }
-  if (width == Width()) return;
-  screenHeader->ScreenDescriptor().SetWidth(static_cast<uint16_t>(width));
+  if (value == (horizontal ? Width() : Height())) return;
+  TLogicalScreenDescriptor& screen = screenHeader->ScreenDescriptor();
+  if (horizontal) {
+    screen.SetWidth(static_cast<uint16_t>(value));
+  } else {
+    screen.SetHeight(static_cast<uint16_t>(value));
+  }
   DropRenderCache();
   Changed(this);
 }
 
-void TGIFImage::SetHeight(int height) {
-  CheckScreenSide(height);
-  for (int i = 0; i < frameList->Count(); ++i) {
-    const TGIFSubImage& frame = frameList->Frame(i);
-    if (height < frame.Top() + frame.Height()) throw GIFException(gif_texts::kImageHeightTooSmall);
-  }
-  if (height == Height()) return;
-  screenHeader->ScreenDescriptor().SetHeight(static_cast<uint16_t>(height));
-  DropRenderCache();
-  Changed(this);
-}
+void TGIFImage::SetWidth(int width) { SetScreenSide(width, true); }
+
+void TGIFImage::SetHeight(int height) { SetScreenSide(height, false); }
 
 bool TGIFImage::UsesFixedPalette() const {
   return (paintFlags & gif_paint::kDither) != 0 &&
@@ -210,7 +198,7 @@ PaletteHandle TGIFImage::Palette() const {
 void TGIFImage::SetPalette(PaletteHandle palette) {
   if (palette == paletteHandle) return;
   paletteHandle = std::move(palette);
-  if (renderCache != nullptr && !SamePalette(renderCache->Palette(), paletteHandle)) {
+  if (renderCache != nullptr && !SamePaletteColors(renderCache->Palette(), paletteHandle)) {
     DropRenderCache();
     SetPaletteModified(true);
     Changed(this);

@@ -124,7 +124,8 @@ class TGIFImage : public TGraphic {
 
  private:
   void CopyImage(TGIFImage& source);
-  void CheckScreenSide(int value) const;
+  // Sets the logical screen's width (horizontal) or height.
+  void SetScreenSide(int value, bool horizontal);
 
   mutable bool paletteGuard = false;
   std::unique_ptr<TGIFImageList> frameList;

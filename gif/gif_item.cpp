@@ -40,6 +40,8 @@ void ReadExact(TStream& stream, void* buffer, size_t count) {
   }
 }
 
+bool ReadByte(TStream& stream, uint8_t& byte) { return stream.Read(&byte, 1) == 1; }
+
 uint8_t PercentOf(int64_t k, int64_t n) {
   if (n <= 0) return 0;
   return static_cast<uint8_t>((k * 200 + n) / (2 * n));

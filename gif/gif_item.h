@@ -56,6 +56,8 @@ class TGIFTrailer : public TGIFItem {
 
 // Reads exactly `count` bytes or raises "Premature end of data".
 void ReadExact(TStream& stream, void* buffer, size_t count);
+// Reads one byte; false at the end of the stream.
+bool ReadByte(TStream& stream, uint8_t& byte);
 
 // k of n as a percentage rounded to the nearest integer (n > 0).
 uint8_t PercentOf(int64_t k, int64_t n);

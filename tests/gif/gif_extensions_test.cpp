@@ -7,19 +7,15 @@
 #include "gif/extension_reader.h"
 #include "gif/gifimage.h"
 #include "platform/stream.h"
+#include "tests/gif/model_test_support.h"
 
 namespace mirelo {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using testing::Bytes;
+using testing::Concat;
+using testing::ErrorOf;
+using testing::Text;
 
 // A frame of an image that records its warnings.
 struct Fixture {
@@ -43,16 +39,6 @@ struct Fixture {
     return *extension;
   }
 };
-
-template <typename Fn>
-std::string ErrorOf(Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 TEST(GIFGraphicControl, TheFirstOneBecomesTheControlBlockAndLeavesCleanly) {
   Fixture f;

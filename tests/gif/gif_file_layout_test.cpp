@@ -7,20 +7,15 @@
 
 #include "gif/gifimage.h"
 #include "platform/stream.h"
+#include "tests/gif/model_test_support.h"
 #include "tests/gif/giflib_reference.h"
 
 namespace mirelo {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using testing::Bytes;
+using testing::Concat;
+using testing::Text;
 
 Bytes Save(TGIFImage& image) {
   TMemoryStream out;

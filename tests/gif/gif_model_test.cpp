@@ -8,9 +8,12 @@
 #include "platform/display.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
+#include "tests/gif/model_test_support.h"
 
 namespace mirelo {
 namespace {
+
+using testing::ErrorOf;
 
 // Records the warnings an image reports.
 struct Warnings {
@@ -49,16 +52,6 @@ std::unique_ptr<TGIFSubImage> MakeFrame(TGIFImage& image, int width, int height,
   frame->ResizeTo(left, top, width, height);
   for (int i = 0; i < colors; ++i) frame->LocalColors().AppendColor(RGB(static_cast<uint8_t>(i), 0, 0));
   return frame;
-}
-
-template <typename Fn>
-std::string ErrorOf(Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 TEST(GIFImage, StartsEmptyWithTheDefaultSettings) {

@@ -53,27 +53,19 @@ TEST(GIFWriter, CutsDataIntoSubBlocksOf255) {
   }
 }
 
-TEST(GIFWriter, Exactly255BytesMakeOneFullSubBlockAnd256AddAOneByteBlock) {
-  TMemoryStream a;
-  {
-    TGIFWriter writer(a);
-    const Bytes data = Numbered(255);
+TEST(GIFWriter, SubBlockLengthsAtTheBoundaries) {
+  const std::vector<std::pair<size_t, Bytes>> cases = {
+      {255, {255}}, {256, {255, 1}}, {510, {255, 255}}, {511, {255, 255, 1}}};
+  for (const auto& [n, lengths] : cases) {
+    TMemoryStream out;
+    TGIFWriter writer(out);
+    const Bytes data = Numbered(n);
     writer.Write(data.data(), data.size());
     writer.Flush();
+    Bytes seen;
+    for (size_t at = 0; at < static_cast<size_t>(out.Size()); at += 1 + out.Bytes()[at]) seen.push_back(out.Bytes()[at]);
+    EXPECT_EQ(seen, lengths) << n << " bytes";
   }
-  ASSERT_EQ(a.Size(), 256);
-  EXPECT_EQ(a.Bytes()[0], 255);
-
-  TMemoryStream b;
-  {
-    TGIFWriter writer(b);
-    const Bytes data = Numbered(256);
-    writer.Write(data.data(), data.size());
-    writer.Flush();
-  }
-  ASSERT_EQ(b.Size(), 258);
-  EXPECT_EQ(b.Bytes()[256], 1);
-  EXPECT_EQ(b.Bytes()[257], 0);  // the 256th byte: 256 wraps to 0 in Numbered
 }
 
 TEST(GIFWriter, NeitherReadsNorSeeks) {

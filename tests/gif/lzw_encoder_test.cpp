@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gif/lzw_encoder.h"
-#include "tests/gif/encoder_test_support.h"
+#include "tests/gif/model_test_support.h"
 #include "tests/gif/giflib_reference.h"
 
 namespace mirelo {

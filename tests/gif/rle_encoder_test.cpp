@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "gif/rle_encoder.h"
-#include "tests/gif/encoder_test_support.h"
+#include "tests/gif/model_test_support.h"
 #include "tests/gif/giflib_reference.h"
 
 namespace mirelo {

@@ -1,18 +1,41 @@
-// Shared helpers of the encoder tests: pixel patterns, saving one frame and
-// reading the Table Based Image Data back out of a file.
+// Shared helpers of the GIF model tests: byte fixtures, error texts, pixel
+// patterns and saving one frame.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <initializer_list>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "gif/gif_encoder.h"
 #include "gif/gifimage.h"
 #include "platform/stream.h"
 
 namespace mirelo::testing {
 
 using Bytes = std::vector<uint8_t>;
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The message of what `fn` raises, or "(no error)".
+template <typename Fn>
+std::string ErrorOf(Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
 
 // `count` indices below `colors`: noise, runs of random length, or a mix.
 enum class Pattern { kNoise, kRuns, kMixed };
