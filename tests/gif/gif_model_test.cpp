@@ -300,12 +300,14 @@ TEST(GIFImage, PaletteComesFromTheGlobalTableTheFirstFrameOrTheFixedCube) {
   image.paintFlags = gif_defaults::kPaintFlags;
   image.SetPalette(nullptr);
   EXPECT_EQ(image.Palette()->Count(), 2u);
-  SetScreenBitsPerPixelForTesting(8);
+  struct PaletteDisplay {
+    PaletteDisplay() { SetScreenBitsPerPixelForTesting(8); }
+    ~PaletteDisplay() { SetScreenBitsPerPixelForTesting(32); }
+  } palette_display;
   image.SetPalette(nullptr);
   EXPECT_EQ(image.Palette()->Count(), 216u);
   image.Frames().Frame(0).SetPalette(nullptr);
   EXPECT_EQ(image.Frames().Frame(0).Palette()->Count(), 216u);
-  SetScreenBitsPerPixelForTesting(32);
 }
 
 TEST(GIFFrame, AssignFromAFrameCopiesEverythingIncludingExtensions) {
