@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/rotation.h"
+#include "gif/gifimage.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
@@ -115,10 +116,6 @@ std::unique_ptr<TGraphic> MakeJpegEncoder(const ConversionSettings& settings) {
   return jpeg;
 }
 
-[[noreturn]] std::unique_ptr<TGraphic> EncoderNotBuilt(const char* what) {
-  throw EInvalidOperation(Format("%s の出力はこのビルドではまだ使えません", what));
-}
-
 }  // namespace
 
 void SaveGraphicReplacing(TGraphic& graphic, const std::string& path) {
@@ -155,7 +152,8 @@ bool ConvertToPng(ConversionPanes panes, const std::string& source_name, const C
 bool ConvertToGif(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,
                   std::string& output_path) {
   return Convert(panes, source_name, settings, ".gif",
-                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { EncoderNotBuilt("GIF"); }, output_path);
+                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TGIFImage>(); },
+                 output_path);
 }
 
 bool ConvertByKind(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,

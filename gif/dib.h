@@ -29,16 +29,34 @@ class TDIBReader : public TDIB {
  public:
   TDIBReader(TBitmap& bitmap, TPixelFormat format);
   virtual const uint8_t* ScanLine(int row);
+
+  int Width() const { return bitmap_.Width(); }
+  int Height() const { return bitmap_.Height(); }
 };
 
 // Builds a new 8- or 24-bit bitmap row by row and, when destroyed, hands it to
 // the target bitmap. Raises GIFException "Unsupported PixelFormat" for other
 // formats and "Invalid image dimensions" for a zero width or height.
+// Rows are created zeroed on the first row access; a writer whose rows were
+// never touched leaves the target bitmap as it was.
 class TDIBWriter : public TDIB {
  public:
   TDIBWriter(TBitmap& bitmap, TPixelFormat format, int width, int height, PaletteHandle palette);
+  // Hands the rows over unless Finish did already. A destructor cannot report
+  // a failure, so it skips the hand-over while an exception is propagating
+  // (the target is about to be discarded) and leaves the target unchanged if
+  // loading fails; call Finish to see such failures.
   ~TDIBWriter() override;
+  // Row `row` counted from the top, its bytes in the layout of a bottom-up
+  // device-independent bitmap. Raises EInvalidGraphicOperation outside the
+  // image.
   uint8_t* ScanLine(int row);
+  // Hands the rows built so far to the target bitmap now, raising what
+  // loading raises; later row accesses start a new, zeroed image.
+  void Finish();
+
+  int Width() const;
+  int Height() const;
 
  private:
   struct State;

@@ -104,6 +104,24 @@ TEST_F(Conversion, PngKeepsEveryColourOfTheSourcePane) {
     }
 }
 
+TEST_F(Conversion, GifFromATrueColourSourceUsesTheColourCube) {
+  LoadSource("bmpsuite/g/rgb24.bmp");
+  std::string written;
+  ASSERT_TRUE(ConvertByKind(Panes(), "photo.BMP", Settings(kConvKindGif), written));
+  EXPECT_EQ(written, out_ / "photo.gif");
+  const std::vector<uint8_t> bytes = ReadWholeFile(written);
+  ASSERT_GT(bytes.size(), 13u + 10u + 768u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF87a");
+  EXPECT_EQ(bytes[10], 0x77);       // screen: colour resolution 8, no global table
+  EXPECT_EQ(bytes[13], 0x2C);       // image descriptor
+  EXPECT_EQ(bytes[22], 0x87);       // local table of 256 entries
+  EXPECT_EQ(bytes[23 + 3 * 5], 0);  // entry 5 is (0, 0, 255)
+  EXPECT_EQ(bytes[23 + 3 * 5 + 2], 255);
+  EXPECT_EQ(bytes.back(), 0x3B);
+  // Converting a 24-bit source does not change the pane's bitmap.
+  EXPECT_EQ(source_.Bitmap().PixelFormat(), TPixelFormat::pf24bit);
+}
+
 TEST_F(Conversion, OverwritesAnEarlierFileWithoutAsking) {
   LoadSource("bmpsuite/g/pal8.bmp");
   { std::ofstream(out_ / "pal8.jpg") << "old"; }

@@ -63,14 +63,16 @@ TEST(ConvertCommand, SucceedsOnlyWhenEveryFileWasWritten) {
   EXPECT_TRUE(fs::exists(out / "testorig.bmp"));
 }
 
-TEST(ConvertCommand, WritesPngUnderTheSourceName) {
+TEST(ConvertCommand, WritesPngAndGifUnderTheSourceName) {
   TempFolder in, out;
   fs::copy_file(kSuite + "g/rgb24.bmp", in / "photo.BMP");
-  const CommandRun run = RunConvert("--to png -o " + out.Path() + " " + in / "photo.BMP");
-  EXPECT_EQ(run.status, 0) << run.output;
-  const auto bytes = ReadWholeFile(out / "photo.png");
-  ASSERT_GT(bytes.size(), 8u);
-  EXPECT_EQ(bytes[1], 'P');
+  for (const char* kind : {"png", "gif"}) {
+    const CommandRun run = RunConvert(std::string("--to ") + kind + " -o " + out.Path() + " " + in / "photo.BMP");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const auto bytes = ReadWholeFile(out / (std::string("photo.") + kind));
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes[1], kind[0] == 'p' ? 'P' : 'I');
+  }
 }
 
 TEST(ConvertCommand, RefusesAMissingOutputFolderAndReplacingItsInput) {

@@ -1,0 +1,127 @@
+// One frame of a GIF: Image Descriptor, local colour table, pixel indices and
+// the extension blocks that precede it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "gif/color_map.h"
+#include "gif/gif_item.h"
+#include "gif/gif_records.h"
+#include "platform/bitmap.h"
+#include "platform/palette.h"
+
+namespace mirelo {
+
+class TGIFExtensionList;
+class TGIFGraphicControlExtension;
+class TGraphic;
+
+class TGIFSubImage : public TGIFItem {
+ public:
+  // The largest frame side a descriptor can hold.
+  static constexpr int kMaxSide = 0xFFFF;
+
+  explicit TGIFSubImage(TGIFImage* owner_image);
+  ~TGIFSubImage() override;
+  const char* ClassName() const override { return "TGIFSubImage"; }
+
+  // From another frame: a copy. From a bitmap, another graphic or a picture:
+  // the bitmap import. Null empties the frame.
+  void Assign(TPersistent* source) override;
+  // 89a for a sorted local table or any extension.
+  int RequiredVersion() const override;
+
+  // The frame's extensions, then (unless the frame is empty) its descriptor,
+  // local table and compressed pixels.
+  void SaveToStream(TStream& stream) override;
+  void LoadFromStream(TStream& stream) override;
+
+  // Destroys extensions, colours, pixels and cached bitmaps; bounds become 0.
+  void Reset();
+  // True unless the frame has pixels and a non-zero width and height.
+  bool Empty() const;
+
+  int Left() const { return descriptor.Left(); }
+  int Top() const { return descriptor.Top(); }
+  int Width() const { return descriptor.Width(); }
+  int Height() const { return descriptor.Height(); }
+  void SetLeft(int value) { ResizeTo(value, Top(), Width(), Height()); }
+  void SetTop(int value) { ResizeTo(Left(), value, Width(), Height()); }
+  void SetWidth(int value) { ResizeTo(Left(), Top(), value, Height()); }
+  void SetHeight(int value) { ResizeTo(Left(), Top(), Width(), value); }
+  // Stores the bounds, reallocates the pixels when the size changed and
+  // grows the owner image's logical screen to hold the frame (with
+  // warnings when the screen was not empty). Values outside 0..65535 raise
+  // "Invalid image dimensions": a descriptor cannot hold them.
+  void ResizeTo(int left, int top, int width, int height);
+
+  // A zeroed block of width × height indices (none for an empty size).
+  void AllocatePixels();
+  void ReleasePixels();
+  // Row y of the indices; raises "Invalid pixel coordinates" outside the
+  // frame and "Image is empty" when there are no pixels.
+  uint8_t* ScanRow(int y);
+  uint8_t& PixelAt(int x, int y);
+  std::span<const uint8_t> PixelIndices() const { return {pixelIndices.get(), indexCount}; }
+  uint32_t IndexCount() const { return indexCount; }
+
+  // The table the pixels refer to: the local table when it has entries,
+  // else the image's global table when that has entries, else the local one.
+  TGIFColorMap& ActiveColors() const;
+  TGIFLocalColorMap& LocalColors() const { return *localColors; }
+  int ColorResolution() const { return localColors->ColorResolution(); }
+  int IndexBits() const { return localColors->IndexBits(); }
+
+  TGIFExtensionList& Extensions() const { return *extensionItems; }
+  bool HasTransparency() const { return hasTransparency; }
+  // The first graphic control extension of the frame, or null.
+  TGIFGraphicControlExtension* ControlBlock() const { return controlBlock; }
+
+  const TImageDescriptor& Descriptor() const { return descriptor; }
+  bool Interlaced() const { return descriptor.Interlaced(); }
+  void SetInterlaced(bool value);
+  // Sets the Packed Fields of the descriptor from the local table.
+  void PrepareDescriptor();
+
+  // The display palette: the rendered bitmap's, a cached one, the fixed
+  // 216-colour palette when the image asks for it, the local table's, or
+  // the image's.
+  PaletteHandle Palette();
+  void SetPalette(PaletteHandle palette);
+
+  // The bitmap the frame was made from or rendered to (may be null).
+  TBitmap* RenderedBitmap() const { return renderedBitmap.get(); }
+  TBitmap* MaskBitmap() const { return maskBitmap.get(); }
+  bool MaskPending() const { return maskPending; }
+
+ private:
+  friend class TGIFGraphicControlExtension;
+
+  void CopyFrame(const TGIFSubImage& source);
+  void DropRendering();
+  // Compresses the pixels as Table Based Image Data.
+  void Compress(TStream& stream);
+
+  // Imports (bitmap_import.cpp).
+  void ImportBitmap(TBitmap& bitmap);
+  void ImportGraphic(TGraphic& graphic);
+  void ImportPaletted(TBitmap& bitmap);
+  void ImportTrueColor(TBitmap& bitmap);
+  void ImportMask(TBitmap& mask);
+
+  std::unique_ptr<TBitmap> renderedBitmap;
+  std::unique_ptr<TBitmap> maskBitmap;
+  bool maskPending = true;
+  PaletteHandle paletteHandle;
+  PixelBlock pixelIndices;
+  uint32_t indexCount = 0;
+  std::unique_ptr<TGIFLocalColorMap> localColors;
+  TImageDescriptor descriptor;
+  std::unique_ptr<TGIFExtensionList> extensionItems;
+  bool hasTransparency = false;
+  TGIFGraphicControlExtension* controlBlock = nullptr;  // not owned
+};
+
+}  // namespace mirelo

@@ -1,0 +1,138 @@
+// TGIFImage: a whole GIF file as a graphic of the picture framework. It owns
+// the header (logical screen and global colour table) and the frames, in
+// file order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gif/gif_item.h"
+#include "gif/painter_registry.h"
+#include "platform/bitmap.h"
+#include "platform/graphic.h"
+
+namespace mirelo {
+
+class TGIFHeader;
+class TGIFImageList;
+class TGIFPainter;
+class TGIFSubImage;
+
+// Drawing and animation options of an image (paintFlags).
+namespace gif_paint {
+inline constexpr uint16_t kThreaded = 0x0001;
+inline constexpr uint16_t kTransparent = 0x0002;
+inline constexpr uint16_t kAnimate = 0x0004;
+inline constexpr uint16_t kLoop = 0x0008;
+inline constexpr uint16_t kLoopForever = 0x0010;
+inline constexpr uint16_t kValidateCanvas = 0x0020;
+inline constexpr uint16_t kDirectDraw = 0x0040;
+inline constexpr uint16_t kClearOnLoop = 0x0080;
+inline constexpr uint16_t kTile = 0x0100;
+inline constexpr uint16_t kDither = 0x0200;
+inline constexpr uint16_t kDitherOnPaletteDisplayOnly = 0x0400;
+}  // namespace gif_paint
+
+// The settings every new image starts with. Nothing in the program changes
+// them, so they decide how every GIF file is written.
+namespace gif_defaults {
+inline constexpr uint16_t kPaintFlags = 0x060F;
+inline constexpr uint8_t kReductionMethod = 6;  // the fixed 216-colour palette
+inline constexpr int32_t kReductionDepth = 8;
+inline constexpr uint8_t kDitherKind = 0;  // no error diffusion
+inline constexpr uint8_t kEncoderKind = 0;  // LZW
+inline constexpr uint8_t kPainterPriority = 3;
+inline constexpr int32_t kPlaybackPercent = 100;
+}  // namespace gif_defaults
+
+namespace gif_encoders {
+inline constexpr uint8_t kLZW = 0;
+inline constexpr uint8_t kRunLength = 1;
+}  // namespace gif_encoders
+
+class TGIFImage : public TGraphic {
+ public:
+  TGIFImage();
+  ~TGIFImage() override;
+  TGIFImage(const TGIFImage&) = delete;
+  TGIFImage& operator=(const TGIFImage&) = delete;
+  const char* ClassName() const override { return "TGIFImage"; }
+  std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TGIFImage>(); }
+
+  // Itself: nothing. Null: reset. Another GIF image: a copy of its header,
+  // frames and display settings. Anything else (a bitmap): one frame made
+  // from it.
+  void Assign(TPersistent* source) override;
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+  // Only the same object is equal.
+  bool Equals(TGraphic* other) override { return other == this; }
+  bool Empty() const override;
+  int Width() const override;
+  int Height() const override;
+  // Raises "Image width too small for contained frames" when a frame would
+  // not fit, and "Invalid image dimensions" beyond 65535.
+  void SetWidth(int width) override;
+  void SetHeight(int height) override;
+  // The display palette; raises "No global or local color table defined"
+  // when neither the image nor its first frame has a table.
+  PaletteHandle Palette() const override;
+  void SetPalette(PaletteHandle palette) override;
+
+  void LoadFromStream(TStream& stream) override;
+  // Header, frames and trailer; an image without frames raises
+  // "Unsupported GIF version" before anything is written.
+  void SaveToStream(TStream& stream) override;
+
+  // Passes a warning to warningHandler, when one is set.
+  virtual void DispatchWarning(TObject* sender, int severity, const std::string& message);
+
+  // Stops painters, drops caches and frames; the screen becomes 0 × 0.
+  void Reset();
+  // Appends a frame of this image and returns its index.
+  int AddFrame(std::unique_ptr<TGIFSubImage> frame);
+  // Appends a new frame made from a graphic; any other object raises
+  // "Object type not supported for operation".
+  int AddFrame(TPersistent* source);
+
+  TGIFImageList& Frames() const { return *frameList; }
+  TGIFHeader& Header() const { return *screenHeader; }
+  TGIFPainterRegistry& PainterRegistry() const { return *painterRegistry; }
+
+  // Whether frames are shown with the fixed 216-colour palette.
+  bool UsesFixedPalette() const;
+  TBitmap* RenderCache() const { return renderCache.get(); }
+  // Asks the active painter to stop and forgets the whole-image bitmap.
+  void DropRenderCache();
+  void StopAllPainters();
+
+  // Settings (see gif_defaults).
+  uint16_t paintFlags = gif_defaults::kPaintFlags;
+  uint8_t reductionMethod = gif_defaults::kReductionMethod;
+  int32_t reductionDepth = gif_defaults::kReductionDepth;
+  uint8_t ditherKind = gif_defaults::kDitherKind;
+  uint8_t encoderKind = gif_defaults::kEncoderKind;
+  TGIFWarning warningHandler;
+  uint8_t painterPriority = gif_defaults::kPainterPriority;
+  int32_t playbackPercent = gif_defaults::kPlaybackPercent;
+  TColor backdropColor = clNone;
+  TNotifyEvent startHandler;
+  TNotifyEvent paintHandler;
+  TNotifyEvent afterPaintHandler;
+  TNotifyEvent loopHandler;
+  TNotifyEvent endHandler;
+
+ private:
+  void CopyImage(TGIFImage& source);
+  // Sets the logical screen's width (horizontal) or height.
+  void SetScreenSide(int value, bool horizontal);
+
+  mutable bool paletteGuard = false;
+  std::unique_ptr<TGIFImageList> frameList;
+  std::unique_ptr<TGIFHeader> screenHeader;
+  mutable PaletteHandle paletteHandle;
+  std::unique_ptr<TGIFPainterRegistry> painterRegistry;
+  std::unique_ptr<TBitmap> renderCache;
+};
+
+}  // namespace mirelo

@@ -1,0 +1,50 @@
+#include "gif/gif_item.h"
+
+#include "gif/gif_exception.h"
+#include "gif/gif_image.h"
+#include "platform/stream.h"
+
+namespace mirelo {
+
+void TGIFItem::ReportWarning(int severity, const std::string& message) {
+  if (ownerImage != nullptr) ownerImage->DispatchWarning(this, severity, message);
+}
+
+void TGIFItem::SaveToFile(const std::string& path) {
+  TFileStream file(path, fmCreate);
+  SaveToStream(file);
+}
+
+void TGIFItem::LoadFromFile(const std::string& path) {
+  TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TGIFTrailer::SaveToStream(TStream& stream) {
+  const uint8_t trailer = kTrailer;
+  stream.WriteBuffer(&trailer, 1);
+}
+
+void TGIFTrailer::LoadFromStream(TStream& stream) {
+  uint8_t byte = 0;
+  if (stream.Read(&byte, 1) == 1 && byte != kTrailer) ReportWarning(1, gif_texts::kInvalidTrailer);
+}
+
+void ReadExact(TStream& stream, void* buffer, size_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (count > 0) {
+    const size_t got = stream.Read(out, count);
+    if (got == 0) throw GIFException(gif_texts::kPrematureEnd);
+    out += got;
+    count -= got;
+  }
+}
+
+bool ReadByte(TStream& stream, uint8_t& byte) { return stream.Read(&byte, 1) == 1; }
+
+uint8_t PercentOf(int64_t k, int64_t n) {
+  if (n <= 0) return 0;
+  return static_cast<uint8_t>((k * 200 + n) / (2 * n));
+}
+
+}  // namespace mirelo
