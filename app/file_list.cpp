@@ -11,14 +11,13 @@
 #include <memory>
 
 #include "app/conversion.h"
+#include "platform/text.h"
 
 namespace mirelo {
 
 namespace {
 
 constexpr const char* kCannotReadFolder = "フォルダ %s を読み込めません (%s)";
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 [[noreturn]] void CannotRead(const std::string& folder, int error) {
   throw EInOutError(Format(kCannotReadFolder, folder.c_str(), std::strerror(error)));

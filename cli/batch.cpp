@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 const char* ExtensionOf(OutputFormat format) {
   switch (format) {
     case OutputFormat::kPng: return ".png";
@@ -52,7 +46,7 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& inputs) {
     }
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(input, error)) {
-      if (entry.is_regular_file(error) && Lower(entry.path().extension().string()) == ".bmp")
+      if (entry.is_regular_file(error) && FileExtension(entry.path().string()) == "bmp")
         found.push_back(entry.path().string());
     }
     std::sort(found.begin(), found.end());

@@ -47,9 +47,11 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
   };
   ConvertAll(files, options, jobs, on_done);
+  // Quiet on success unless someone watches; scripts read the exit status.
   if (terminal) std::fprintf(stderr, "\r\033[K");
-  std::fprintf(stderr, "%zu of %zu files converted%s\n", files.size() - failed, files.size(),
-               failed != 0 ? ", some failed" : "");
+  if (terminal || failed != 0)
+    std::fprintf(stderr, "%zu of %zu files converted%s\n", files.size() - failed, files.size(),
+                 failed != 0 ? ", some failed" : "");
   UnregisterImageFormats();
   return failed == 0 ? 0 : 1;
 }

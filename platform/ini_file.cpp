@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/text.h"
 
 namespace mirelo {
 
@@ -20,17 +21,6 @@ std::string Trim(const std::string& text) {
   if (first == std::string::npos) return "";
   const size_t last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -72,7 +62,7 @@ KeyPlace Locate(const std::vector<std::string>& lines, const std::string& sectio
   for (size_t i = 0; i < lines.size(); ++i) {
     if (auto name = SectionName(lines[i])) {
       if (place.section_line) break;  // the next section begins
-      if (SameName(*name, section)) {
+      if (SameTextAscii(*name, section)) {
         place.section_line = i;
         place.section_end = i + 1;
       }
@@ -82,7 +72,7 @@ KeyPlace Locate(const std::vector<std::string>& lines, const std::string& sectio
     if (!Trim(lines[i]).empty()) place.section_end = i + 1;
     if (!place.key_line) {
       auto name = KeyName(lines[i]);
-      if (name && SameName(*name, key)) place.key_line = i;
+      if (name && SameTextAscii(*name, key)) place.key_line = i;
     }
   }
   return place;

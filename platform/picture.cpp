@@ -4,22 +4,13 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
 
 namespace mirelo {
 
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
-
 void TFileFormatsList::Add(const std::string& extension, const std::string& description,
                            const std::string& class_name, TGraphicFactory factory) {
-  entries_.push_back(TFileFormat{Lower(extension), description, class_name, std::move(factory)});
+  entries_.push_back(TFileFormat{LowerAscii(extension), description, class_name, std::move(factory)});
 }
 
 void TFileFormatsList::Remove(const std::string& class_name) {
@@ -27,7 +18,7 @@ void TFileFormatsList::Remove(const std::string& class_name) {
 }
 
 const TFileFormat* TFileFormatsList::Find(const std::string& extension) const {
-  const std::string wanted = Lower(extension);
+  const std::string wanted = LowerAscii(extension);
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
     if (it->extension == wanted) return &*it;
   return nullptr;
@@ -43,7 +34,7 @@ std::string FileExtension(const std::string& path) {
   const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || dot < name_start) return "";
-  return Lower(path.substr(dot + 1));
+  return LowerAscii(path.substr(dot + 1));
 }
 
 TPicture::~TPicture() = default;
