@@ -24,6 +24,11 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(texts::kInvalidBitmap); }
 
+// Widths and heights beyond this are refused outright: no real bitmap comes
+// near it, and a row buffer of such a width would be gigabytes even when the
+// image has no rows at all.
+constexpr int64_t kMaxDimension = int64_t{1} << 20;
+
 template <typename T>
 T Need(std::optional<T> value) {
   if (!value) Invalid();
@@ -112,7 +117,7 @@ BmpHeader ReadHeaders(TStream& stream, int64_t file_size) {
     if (h.header_size >= 56) h.masks[3] = Need(info.U32le());
     h.has_masks = true;
   }
-  if (h.width < 0 || h.height == INT32_MIN) Invalid();
+  if (h.width < 0 || h.width > kMaxDimension || h.height < -kMaxDimension || h.height > kMaxDimension) Invalid();
   return h;
 }
 

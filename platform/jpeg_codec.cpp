@@ -41,6 +41,11 @@ void InstallErrorManager(ErrorManager& manager) {
 constexpr int kUnknownError = -1;
 constexpr int kNoMemory = -2;
 
+// libjpeg's own working memory (the whole-image coefficient buffers of
+// progressive files) may not exceed this; a larger need fails with libjpeg's
+// "no backing store" error instead of taking gigabytes for a tiny file.
+constexpr long kMaxLibjpegMemory = 1L << 30;
+
 int FailureCode(const ErrorManager& manager) { return manager.pub.msg_code != 0 ? manager.pub.msg_code : kUnknownError; }
 
 struct Colormap {
@@ -126,8 +131,12 @@ int DecodeInto(jpeg_decompress_struct& cinfo, ErrorManager& manager, const std::
   } else {
     cinfo.out_color_space = JCS_EXT_BGR;
   }
-  jpeg_start_decompress(&cinfo);
   const TPixelFormat format = quantize ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
+  // Refuse a picture too large to hold before libjpeg allocates for it.
+  jpeg_calc_output_dimensions(&cinfo);
+  if (RowBytes(cinfo.output_width, BitsPerPixel(format)) * uint64_t{cinfo.output_height} > kMaxBitmapBytes)
+    return kNoMemory;
+  jpeg_start_decompress(&cinfo);
   if (!AllocateImage(image, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format))
     return kNoMemory;
   while (cinfo.output_scanline < cinfo.output_height) {
@@ -159,6 +168,7 @@ int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std
     return FailureCode(manager);
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
   const int code = DecodeInto(cinfo, manager, data, settings, image, colormap);
   jpeg_destroy_decompress(&cinfo);
   if (code != 0) {

@@ -222,6 +222,19 @@ TEST(BmpReader, SizeTheFileDoesNotBackIsRefusedBeforeAllocating) {
   ExpectInvalid(file);
 }
 
+TEST(BmpReader, AbsurdDimensionsAreRefusedEvenWithoutRows) {
+  // Found by fuzzing: a 905 969 791-pixel width with height 0 made the
+  // reader allocate a 3.6 GB row buffer for an image without rows.
+  ExpectInvalid(ReadWholeFile(std::string(MIRELO_TEST_DATA) + "/regressions/bmp-huge-width-no-rows.bmp"));
+  ExpectInvalid(InfoFile(905969791, 0, 32, 0, 0, 0));
+  ExpectInvalid(InfoFile(1, -(1 << 21), 24, 0, 0, 0));
+  // A row as wide as a million pixels is still accepted when the file has it.
+  std::vector<uint8_t> wide = InfoFile(1 << 20, 1, 8, 0, 1, 4);
+  Quad(wide, 1, 2, 3);
+  wide.resize(wide.size() + (1 << 20), 0);
+  EXPECT_EQ(LoadBytes(wide)->Width(), 1 << 20);
+}
+
 TEST(BmpReader, EveryPrefixOfAFileFailsCleanly) {
   for (const char* name : {"g/pal4rle.bmp", "g/pal8os2.bmp", "g/rgb16-565pal.bmp", "g/pal8v5.bmp"}) {
     const std::vector<uint8_t> whole = ReadWholeFile(std::string(MIRELO_CORPORA) + "/bmpsuite/" + name);

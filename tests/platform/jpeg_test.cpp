@@ -261,6 +261,19 @@ TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
   UnregisterPlatformFormats();
 }
 
+TEST(JpegReader, HugeProgressiveFilesFailWithoutTakingGigabytes) {
+  // Found by fuzzing: a 300-byte progressive file claiming 63233 × 38371
+  // pixels made libjpeg allocate 7 GB of coefficient buffers.
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromFile(std::string(MIRELO_TEST_DATA) + "/regressions/jpeg-progressive-huge-coefficients.jpg");
+    ADD_FAILURE();
+  } catch (const EOutOfMemory&) {
+  } catch (const EJPEG&) {
+  }
+  EXPECT_EQ(jpeg.Bitmap(), nullptr);
+}
+
 TEST(JpegReader, ExtensionsInAnyCaseLoadWithTheJpegClass) {
   RegisterPlatformFormats();
   RegisterJpegFormats();
