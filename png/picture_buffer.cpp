@@ -85,9 +85,13 @@ void TChunkIHDR::AllocatePicture(int bits) {
   row_stride_ = RowBytes(width, bits);
 
   const uint64_t pixels = static_cast<uint64_t>(Width) * Height;
-  if (ColorType == 4 || ColorType == 6) alpha_plane_ = AllocatePixelBlock(pixels, true);
-  if (BitDepth == 16) low_byte_plane_ = AllocatePixelBlock(static_cast<uint64_t>(row_stride_) * Height, true);
+  const uint64_t picture_bytes = static_cast<uint64_t>(row_stride_) * Height;
+  // The rows are the largest part: when they cannot be had, no plane is
+  // asked for either.
+  if (picture_bytes > kMaxBitmapBytes) throw EOutOfMemory(texts::kOutOfMemory);
   picture_ = std::make_unique<TBitmap>(width, height, FormatForBits(bits));
+  if (ColorType == 4 || ColorType == 6) alpha_plane_ = AllocatePixelBlock(pixels, true);
+  if (BitDepth == 16) low_byte_plane_ = AllocatePixelBlock(picture_bytes, true);
 
   if (uses_palette_) {
     std::vector<TPaletteEntry> entries;

@@ -107,7 +107,8 @@ PngFile& PngFile::ChunkWithCrc(const std::string& type, std::span<const uint8_t>
 
 PngFile& PngFile::Chunk(const std::string& type, std::span<const uint8_t> data) {
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), static_cast<uInt>(type.size()));
-  crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  // (zlib takes a null buffer as a request for the initial value)
+  if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
   return ChunkWithCrc(type, data, static_cast<uint32_t>(crc));
 }
 
