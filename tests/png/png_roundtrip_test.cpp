@@ -225,5 +225,95 @@ TEST(PngRoundTrip, GreyAndAlphaLayouts) {
   }
 }
 
+// ---- read back by our own reader ----
+
+std::unique_ptr<TPNGObject> ReadBack(const std::vector<uint8_t>& file) {
+  auto png = std::make_unique<TPNGObject>();
+  EXPECT_EQ(testing::LoadError(*png, file), "");
+  return png;
+}
+
+TEST(PngRoundTrip, ReaderGivesBackTheBitmapsColours) {
+  for (const Settings& settings : kSettings) {
+    for (TPixelFormat format : kFormats) {
+      for (int width : {1, 3, 9, 33}) {
+        for (int height : {1, 10}) {
+          SCOPED_TRACE(::testing::Message() << settings.name << ", " << BitsPerPixel(format) << " bits, " << width
+                                            << "x" << height);
+          auto bitmap = RandomBitmap(width, height, format, static_cast<uint32_t>(width * 7 + height));
+          TPNGObject png;
+          png.Assign(bitmap.get());
+          png.InterlaceKind = settings.interlace;
+          png.FilterChoice = settings.filters;
+          const auto back = ReadBack(SaveToBytes(png));
+          ASSERT_EQ(back->Width(), width);
+          ASSERT_EQ(back->Height(), height);
+          EXPECT_EQ(back->InterlaceKind, settings.interlace);
+          for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) ASSERT_EQ(back->GetPixel(x, y), bitmap->GetPixel(x, y)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(PngRoundTrip, ReaderGivesBackEveryLayout) {
+  const Layout layouts[] = {{0, 1}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+  for (const Settings& settings : kSettings) {
+    for (const Layout& layout : layouts) {
+      for (uint32_t width : {1u, 5u, 9u, 17u}) {
+        SCOPED_TRACE(::testing::Message() << settings.name << ", colour type " << int(layout.color_type) << ", depth "
+                                          << int(layout.depth) << ", width " << width);
+        const uint32_t height = 11;
+        auto png = FilledImage(layout, width, height, width * 3 + layout.depth);
+        png->InterlaceKind = settings.interlace;
+        png->FilterChoice = settings.filters;
+        const auto back = ReadBack(SaveToBytes(*png));
+        const TChunkIHDR& original = png->HeaderChunk();
+        const TChunkIHDR& read = back->HeaderChunk();
+        const int bits = original.PictureInfo.bmiHeader.biBitCount;
+        for (uint32_t y = 0; y < height; ++y) {
+          // Whole pixels: the padding bits of packed rows stand for none.
+          if (bits < 8) {
+            for (uint32_t x = 0; x < width; ++x)
+              ASSERT_EQ(PackedIndex(read.PictureRow(y), int(x), bits), PackedIndex(original.PictureRow(y), int(x), bits))
+                  << x << "," << y;
+            continue;
+          }
+          const size_t bytes = size_t{width} * static_cast<size_t>(bits) / 8;
+          ASSERT_EQ(std::vector<uint8_t>(read.PictureRow(y), read.PictureRow(y) + bytes),
+                    std::vector<uint8_t>(original.PictureRow(y), original.PictureRow(y) + bytes))
+              << "row " << y;
+        }
+        if (original.AlphaPlane() != nullptr) {
+          ASSERT_EQ(std::vector<uint8_t>(read.AlphaPlane(), read.AlphaPlane() + size_t{width} * height),
+                    std::vector<uint8_t>(original.AlphaPlane(), original.AlphaPlane() + size_t{width} * height));
+        }
+      }
+    }
+  }
+}
+
+TEST(PngRoundTrip, ReaderKeepsTheTransparentColour) {
+  auto palette = RandomBitmap(12, 7, TPixelFormat::pf4bit, 10);
+  auto rgb = RandomBitmap(8, 8, TPixelFormat::pf24bit, 11);
+  for (TBitmap* bitmap : {palette.get(), rgb.get()}) {
+    const TColor key = bitmap->GetPixel(3, 2);
+    bitmap->SetTransparentColor(key);
+    bitmap->SetTransparent(true);
+    TPNGObject png;
+    png.Assign(bitmap);
+    const auto back = ReadBack(SaveToBytes(png));
+    EXPECT_EQ(back->TransparencyKind(), TTransparencyKind::ColourKeyed);
+    EXPECT_EQ(back->TransparentColour(), key);
+    TBitmap again;
+    again.Assign(back.get());
+    EXPECT_TRUE(again.Transparent());
+    EXPECT_EQ(again.TransparentColor(), key);
+    for (int y = 0; y < bitmap->Height(); ++y)
+      for (int x = 0; x < bitmap->Width(); ++x) ASSERT_EQ(again.GetPixel(x, y), bitmap->GetPixel(x, y));
+  }
+}
+
 }  // namespace
 }  // namespace mirelo
