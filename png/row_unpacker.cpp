@@ -1,5 +1,6 @@
 #include "png/row_unpacker.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/pixel_rows.h"
@@ -13,6 +14,32 @@ bool IsIdentity(const std::array<uint8_t, 256>& levels) {
   for (size_t i = 0; i < levels.size(); ++i)
     if (levels[i] != i) return false;
   return true;
+}
+
+// Red, green, blue to blue, green, red for `count` pixels. Four pixels at a
+// time as three 32-bit words, so that the picture (fresh memory, slow on
+// first touch) takes word stores instead of byte stores.
+void SwapRedAndBlue(const uint8_t* src, uint8_t* out, uint32_t count) {
+  uint32_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= count; x += 4, src += 12, out += 12) {
+      uint32_t w0, w1, w2;  // R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3, low byte first
+      std::memcpy(&w0, src, 4);
+      std::memcpy(&w1, src + 4, 4);
+      std::memcpy(&w2, src + 8, 4);
+      const uint32_t o0 = ((w0 >> 16) & 0xFFu) | (w0 & 0xFF00u) | ((w0 & 0xFFu) << 16) | ((w1 << 16) & 0xFF000000u);
+      const uint32_t o1 = (w1 & 0xFFu) | ((w0 >> 16) & 0xFF00u) | ((w2 & 0xFFu) << 16) | (w1 & 0xFF000000u);
+      const uint32_t o2 = ((w1 >> 16) & 0xFFu) | ((w2 >> 16) & 0xFF00u) | (w2 & 0xFF0000u) | ((w2 << 16) & 0xFF000000u);
+      std::memcpy(out, &o0, 4);
+      std::memcpy(out + 4, &o1, 4);
+      std::memcpy(out + 8, &o2, 4);
+    }
+  }
+  for (; x < count; ++x, src += 3, out += 3) {
+    out[0] = src[2];
+    out[1] = src[1];
+    out[2] = src[0];
+  }
 }
 
 }  // namespace
@@ -121,11 +148,7 @@ void TRowUnpacker::UnpackColor(const uint8_t* src, uint8_t* out, uint8_t* low, u
         alpha[x] = src[3];
       }
     } else {
-      for (uint32_t x = 0; x < count; ++x, src += 3, out += 3) {
-        out[0] = src[2];
-        out[1] = src[1];
-        out[2] = src[0];
-      }
+      SwapRedAndBlue(src, out, count);
     }
     return;
   }
