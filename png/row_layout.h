@@ -22,6 +22,10 @@ bool IsWritableLayout(uint8_t color_type, uint8_t bit_depth);
 // alpha 8 and 16.
 bool IsStandardLayout(uint8_t color_type, uint8_t bit_depth);
 
+// Whether a sample translation table (EncodeLevels, DecodeLevels) maps
+// every value to itself, so that rows can be copied without it.
+bool IsIdentityLevels(const std::array<uint8_t, 256>& levels);
+
 struct TAdam7Pass {
   uint32_t first_column;
   uint32_t first_row;

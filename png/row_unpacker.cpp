@@ -5,16 +5,11 @@
 
 #include "platform/pixel_rows.h"
 #include "png/chunk_ihdr.h"
+#include "png/row_layout.h"
 
 namespace mirelo {
 
 namespace {
-
-bool IsIdentity(const std::array<uint8_t, 256>& levels) {
-  for (size_t i = 0; i < levels.size(); ++i)
-    if (levels[i] != i) return false;
-  return true;
-}
 
 // Red, green, blue to blue, green, red for `count` pixels. Four pixels at a
 // time as three 32-bit words, so that the picture (fresh memory, slow on
@@ -55,7 +50,7 @@ TRowUnpacker::TRowUnpacker(TChunkIHDR& header, const std::array<uint8_t, 256>& d
       depth_(header.BitDepth),
       picture_bits_(header.PictureInfo.bmiHeader.biBitCount),
       levels_(decode_levels),
-      identity_levels_(IsIdentity(decode_levels)) {
+      identity_levels_(IsIdentityLevels(decode_levels)) {
   if (depth_ != 2) return;
   for (unsigned b = 0; b < 256; ++b) {
     unsigned nibbles[4];

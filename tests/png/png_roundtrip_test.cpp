@@ -62,6 +62,22 @@ void ExpectSameColours(const TBitmap& bitmap, const testing::RgbaImage& decoded)
   }
 }
 
+// Our own reader takes the file back with the bitmap's colours.
+std::unique_ptr<TPNGObject> ReadBack(const std::vector<uint8_t>& file) {
+  auto png = std::make_unique<TPNGObject>();
+  EXPECT_EQ(testing::LoadError(*png, file), "");
+  return png;
+}
+
+void ExpectReadBackAs(const TBitmap& bitmap, const std::vector<uint8_t>& file, uint8_t interlace) {
+  const auto back = ReadBack(file);
+  ASSERT_EQ(back->Width(), bitmap.Width());
+  ASSERT_EQ(back->Height(), bitmap.Height());
+  EXPECT_EQ(back->InterlaceKind, interlace);
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) ASSERT_EQ(back->GetPixel(x, y), bitmap.GetPixel(x, y)) << x << "," << y;
+}
+
 TEST(PngRoundTrip, EveryBitmapFormatAndOddWidth) {
   for (const Settings& settings : kSettings) {
     for (TPixelFormat format : kFormats) {
@@ -77,6 +93,7 @@ TEST(PngRoundTrip, EveryBitmapFormatAndOddWidth) {
           const std::vector<uint8_t> file = SaveToBytes(png);
           ExpectChunkOrder(ChunkTypes(SplitChunks(file)), IsPaletted(format), false);
           ExpectSameColours(*bitmap, testing::ReadPngWithLibpng(file));
+          ExpectReadBackAs(*bitmap, file, settings.interlace);
         }
       }
     }
@@ -197,6 +214,34 @@ std::vector<uint16_t> ExpectedSamples(const TChunkIHDR& header, uint32_t x, uint
   }
 }
 
+// The same pixels in both pictures (the padding bits of packed rows and the
+// low bytes of 16-bit samples, which the writer leaves out, aside), and the
+// same alpha.
+void ExpectSamePicture(const TPNGObject& original, const TPNGObject& read) {
+  const TChunkIHDR& a = original.HeaderChunk();
+  const TChunkIHDR& b = read.HeaderChunk();
+  ASSERT_EQ(b.Width, a.Width);
+  ASSERT_EQ(b.Height, a.Height);
+  const int bits = a.PictureInfo.bmiHeader.biBitCount;
+  for (uint32_t y = 0; y < a.Height; ++y) {
+    if (bits < 8) {
+      for (uint32_t x = 0; x < a.Width; ++x)
+        ASSERT_EQ(PackedIndex(b.PictureRow(y), int(x), bits), PackedIndex(a.PictureRow(y), int(x), bits))
+            << x << "," << y;
+      continue;
+    }
+    const size_t bytes = size_t{a.Width} * static_cast<size_t>(bits) / 8;
+    ASSERT_EQ(std::vector<uint8_t>(b.PictureRow(y), b.PictureRow(y) + bytes),
+              std::vector<uint8_t>(a.PictureRow(y), a.PictureRow(y) + bytes))
+        << "row " << y;
+  }
+  if (a.AlphaPlane() != nullptr) {
+    const size_t n = size_t{a.Width} * a.Height;
+    ASSERT_NE(b.AlphaPlane(), nullptr);
+    ASSERT_EQ(std::vector<uint8_t>(b.AlphaPlane(), b.AlphaPlane() + n), std::vector<uint8_t>(a.AlphaPlane(), a.AlphaPlane() + n));
+  }
+}
+
 TEST(PngRoundTrip, GreyAndAlphaLayouts) {
   const Layout layouts[] = {{0, 1}, {0, 4}, {0, 8}, {0, 16}, {2, 16}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
   for (const Settings& settings : kSettings) {
@@ -220,75 +265,7 @@ TEST(PngRoundTrip, GreyAndAlphaLayouts) {
             ASSERT_EQ(std::vector<uint16_t>(decoded.Pixel(x, y), decoded.Pixel(x, y) + decoded.channels), expected)
                 << x << "," << y;
           }
-      }
-    }
-  }
-}
-
-// ---- read back by our own reader ----
-
-std::unique_ptr<TPNGObject> ReadBack(const std::vector<uint8_t>& file) {
-  auto png = std::make_unique<TPNGObject>();
-  EXPECT_EQ(testing::LoadError(*png, file), "");
-  return png;
-}
-
-TEST(PngRoundTrip, ReaderGivesBackTheBitmapsColours) {
-  for (const Settings& settings : kSettings) {
-    for (TPixelFormat format : kFormats) {
-      for (int width : {1, 3, 9, 33}) {
-        for (int height : {1, 10}) {
-          SCOPED_TRACE(::testing::Message() << settings.name << ", " << BitsPerPixel(format) << " bits, " << width
-                                            << "x" << height);
-          auto bitmap = RandomBitmap(width, height, format, static_cast<uint32_t>(width * 7 + height));
-          TPNGObject png;
-          png.Assign(bitmap.get());
-          png.InterlaceKind = settings.interlace;
-          png.FilterChoice = settings.filters;
-          const auto back = ReadBack(SaveToBytes(png));
-          ASSERT_EQ(back->Width(), width);
-          ASSERT_EQ(back->Height(), height);
-          EXPECT_EQ(back->InterlaceKind, settings.interlace);
-          for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) ASSERT_EQ(back->GetPixel(x, y), bitmap->GetPixel(x, y)) << x << "," << y;
-        }
-      }
-    }
-  }
-}
-
-TEST(PngRoundTrip, ReaderGivesBackEveryLayout) {
-  const Layout layouts[] = {{0, 1}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
-  for (const Settings& settings : kSettings) {
-    for (const Layout& layout : layouts) {
-      for (uint32_t width : {1u, 5u, 9u, 17u}) {
-        SCOPED_TRACE(::testing::Message() << settings.name << ", colour type " << int(layout.color_type) << ", depth "
-                                          << int(layout.depth) << ", width " << width);
-        const uint32_t height = 11;
-        auto png = FilledImage(layout, width, height, width * 3 + layout.depth);
-        png->InterlaceKind = settings.interlace;
-        png->FilterChoice = settings.filters;
-        const auto back = ReadBack(SaveToBytes(*png));
-        const TChunkIHDR& original = png->HeaderChunk();
-        const TChunkIHDR& read = back->HeaderChunk();
-        const int bits = original.PictureInfo.bmiHeader.biBitCount;
-        for (uint32_t y = 0; y < height; ++y) {
-          // Whole pixels: the padding bits of packed rows stand for none.
-          if (bits < 8) {
-            for (uint32_t x = 0; x < width; ++x)
-              ASSERT_EQ(PackedIndex(read.PictureRow(y), int(x), bits), PackedIndex(original.PictureRow(y), int(x), bits))
-                  << x << "," << y;
-            continue;
-          }
-          const size_t bytes = size_t{width} * static_cast<size_t>(bits) / 8;
-          ASSERT_EQ(std::vector<uint8_t>(read.PictureRow(y), read.PictureRow(y) + bytes),
-                    std::vector<uint8_t>(original.PictureRow(y), original.PictureRow(y) + bytes))
-              << "row " << y;
-        }
-        if (original.AlphaPlane() != nullptr) {
-          ASSERT_EQ(std::vector<uint8_t>(read.AlphaPlane(), read.AlphaPlane() + size_t{width} * height),
-                    std::vector<uint8_t>(original.AlphaPlane(), original.AlphaPlane() + size_t{width} * height));
-        }
+        ExpectSamePicture(*png, *ReadBack(SaveToBytes(*png)));
       }
     }
   }
