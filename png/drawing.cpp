@@ -131,6 +131,9 @@ void TPNGObject::DrawAlphaBlended(TCanvas& canvas, TRect rect) const {
 
   const TPixelFormat format = target.PixelFormat();
   const bool direct = format == TPixelFormat::pf32bit || format == TPixelFormat::pfDevice;
+  // The target's pixels become its own before the mapper looks at its
+  // colour table, which must stay where it is.
+  target.ScanLine(y0);
   NearestColorMapper mapper(target.ColorTable());
   for (int y = y0; y < y1; ++y) {
     const uint32_t sy = SourceIndex(y - rect.top, stretching, fy, height);
