@@ -69,6 +69,22 @@ void TChunk::WriteFramed(TStream& stream) const { WriteChunkFrame(stream, TypeNa
 
 TChunkIHDR& TChunk::HeaderChunk() const { return owner_->HeaderChunk(); }
 
+size_t ReadAvailable(TStream& stream, void* buffer, size_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const size_t got = stream.Read(out + done, count - done);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool ChunkFits(TStream& stream, uint32_t length) {
+  const int64_t remaining = stream.Remaining();
+  return remaining >= 0 && static_cast<uint64_t>(length) + 4 <= static_cast<uint64_t>(remaining);
+}
+
 void WriteChunkFrame(TStream& stream, const TChunkType& type, std::span<const uint8_t> data) {
   // One write per chunk: file streams pass every write to the system.
   std::vector<uint8_t> frame(data.size() + 12);

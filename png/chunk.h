@@ -96,6 +96,13 @@ class TChunk {
   TPNGObject* owner_;  // not owned
 };
 
+// Reads as many of `count` bytes as the stream still holds and returns how
+// many that were.
+size_t ReadAvailable(TStream& stream, void* buffer, size_t count);
+// Whether `length` data bytes and the CRC after them fit in what is left of
+// the stream.
+bool ChunkFits(TStream& stream, uint32_t length);
+
 // Writes one chunk frame: length (big-endian), type, data, CRC-32 over type
 // and data.
 void WriteChunkFrame(TStream& stream, const TChunkType& type, std::span<const uint8_t> data);

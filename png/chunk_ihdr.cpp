@@ -46,6 +46,28 @@ void TChunkIHDR::CopyContent(const TChunk& source) {
   SyncPictureColors();
 }
 
+bool TChunkIHDR::ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) {
+  TChunk::ReadChunkData(stream, type, size);
+  if (size < 13) throw EPngInvalidIHDR();
+  ByteReader in(ChunkBytes());
+  Width = *in.U32be();
+  Height = *in.U32be();
+  BitDepth = *in.U8();
+  ColorType = *in.U8();
+  CompressionMethod = *in.U8();
+  FilterMethod = *in.U8();
+  InterlaceMethod = *in.U8();
+  if (Width > kMaxPngSide || Height > kMaxPngSide) throw EPNGSizeExceeds();
+  if (CompressionMethod != 0) throw EPNGUnknownCompression();
+  if (InterlaceMethod > 1) throw EPNGUnknownInterlace();
+  // PNG, IHDR: zero is not a valid width or height, and only some depths go
+  // with each colour type. Anything else has no picture layout to decode to.
+  if (Width == 0 || Height == 0 || !IsStandardLayout(ColorType, BitDepth)) throw EPngInvalidIHDR();
+  OwnerImage().InterlaceKind = InterlaceMethod;
+  BuildPicture();
+  return true;
+}
+
 void TChunkIHDR::CheckWritable(uint8_t interlace_kind, bool need_picture) const {
   if (Width == 0 || Height == 0) throw EPngError(png_texts::kEmptyImage);
   if (!IsWritableLayout(ColorType, BitDepth)) throw EPngError(png_texts::kUnwritableLayout);

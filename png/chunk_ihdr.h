@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/color.h"
@@ -39,10 +40,17 @@ struct TPictureInfo {
   std::array<TRGBQuad, 256> bmiColors{};
 };
 
+// The largest width and height the reader takes.
+inline constexpr uint32_t kMaxPngSide = 65535;
+
 // Bits per pixel of the picture for a colour type and bit depth: 24 for
 // colour types 2 and 6, the bit depth (2 widened to 4, 16 narrowed to 8) for
 // colour types 0, 3 and 4; 0 when the combination has no picture layout.
 int PictureBitsFor(uint8_t color_type, uint8_t bit_depth);
+
+// n grey levels from black to white, level i = levels[i × 255 / (n − 1)
+// rounded to nearest]: the palette of a grey picture.
+std::vector<TPaletteEntry> GreyRamp(int n, const std::array<uint8_t, 256>& levels);
 
 class TChunkIHDR : public TChunk {
  public:
@@ -53,6 +61,13 @@ class TChunkIHDR : public TChunk {
 
   // Copies the header fields and the whole picture buffer.
   void CopyContent(const TChunk& source) override;
+  // Reads the 13 header bytes (PNG, IHDR), checks them and builds the
+  // picture buffer. Raises EPngInvalidIHDR for fewer than 13 bytes, a zero
+  // width or height, or a colour type and depth the standard does not allow;
+  // EPNGSizeExceeds above 65535 pixels; EPNGUnknownCompression and
+  // EPNGUnknownInterlace. The interlace method becomes the owner's
+  // InterlaceKind, so that saving again keeps it.
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
   // Writes the 13 header bytes; the interlace byte is the owner's
   // InterlaceKind. A bit depth of 2 becomes 4 first, because the picture
   // holds such images at 4 bits per pixel. Refuses (EPngError) an image
@@ -63,8 +78,13 @@ class TChunkIHDR : public TChunk {
   // (Re)creates the picture buffer from the header fields: zeroed pixels, a
   // grey ramp or the halftone palette for paletted pictures, zeroed planes.
   // Raises EPngInvalidIHDR for a colour type and depth without a layout and
-  // EOutOfMemory for a buffer beyond the picture layer's limit.
+  // EPNGOutMemory, leaving no picture, when the memory cannot be had (the
+  // picture layer refuses any bitmap beyond its limit).
   void BuildPicture();
+  // Makes the picture `width` × `height`, keeping the top-left pixels of the
+  // old one (also their low bytes), its colours and palette; alpha beyond
+  // the old picture is 255. On failure (EPNGOutMemory) nothing changes.
+  void ResizePicture(uint32_t width, uint32_t height);
   // Frees the picture buffer, its palette and both planes.
   void ReleasePicture();
   // Installs a palette in a paletted picture (nothing happens otherwise).
@@ -117,6 +137,8 @@ class TChunkIHDR : public TChunk {
   TPictureInfo PictureInfo;
 
  private:
+  void AllocatePicture(int bits);
+
   std::unique_ptr<TBitmap> picture_;
   PaletteHandle picture_palette_;
   bool uses_palette_ = false;

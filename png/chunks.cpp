@@ -7,6 +7,7 @@
 
 #include "platform/byte_io.h"
 #include "png/chunk_ihdr.h"
+#include "png/idat_decoder.h"
 #include "png/idat_encoder.h"
 #include "png/png_exceptions.h"
 #include "png/png_object.h"
@@ -43,6 +44,12 @@ bool TChunkPLTE::WriteTo(TStream& stream) {
   const TChunkIHDR& header = HeaderChunk();
   if (EntryCount == 0) EntryCount = static_cast<int32_t>(header.PictureInfo.bmiHeader.biClrUsed);
   const size_t count = static_cast<size_t>(std::max<int32_t>(EntryCount, 0));
+  if (!header.UsesPalette() && ChunkDataSize() == count * 3) {
+    // A suggested palette of an RGB image never reaches the picture; the
+    // entries read are all there is of it.
+    WriteFramed(stream);
+    return true;
+  }
   const auto& levels = OwnerImage().EncodeLevels;
   // Entries the palette does not have are written black.
   std::vector<uint8_t> data(count * 3, 0);
@@ -244,6 +251,10 @@ bool TChunkzTXt::WriteTo(TStream& stream) {
 const TChunkClass& TChunkIDAT::Class() {
   static const TChunkClass info{"TChunkIDAT", &TChunk::Class(), &MakeChunk<TChunkIDAT>};
   return info;
+}
+
+bool TChunkIDAT::ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) {
+  return ReadImageData(OwnerImage(), stream, type, size);
 }
 
 bool TChunkIDAT::WriteTo(TStream& stream) {

@@ -30,9 +30,20 @@ class TChunkPLTE : public TChunk {
   const TChunkClass& ChunkClass() const override { return Class(); }
 
   void CopyContent(const TChunk& source) override;
+  // Takes 3 bytes per entry, each through the owner's DecodeLevels, and
+  // installs them as the picture's palette (a picture that is not paletted
+  // keeps none). Raises EPNGInvalidPalette for a length that is not a
+  // multiple of 3 or holds more than 256 entries.
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
   // EntryCount entries (colours-used of the picture when 0) as red, green,
-  // blue, each through the owner's EncodeLevels.
+  // blue, each through the owner's EncodeLevels. A picture that is not
+  // paletted (a suggested palette of an RGB image) writes the entries as
+  // they were read.
   bool WriteTo(TStream& stream) override;
+
+  // Colour `index` of the picture (after DecodeLevels); EPngError "There is
+  // no such palette entry." at or beyond EntryCount.
+  TColor EntryColour(int index) const;
 
   int32_t EntryCount = 0;
 };
@@ -46,6 +57,11 @@ class TChunktRNS : public TChunk {
   const TChunkClass& ChunkClass() const override { return Class(); }
 
   void CopyContent(const TChunk& source) override;
+  // The data over AlphaValues, whose other entries become 255 (opaque).
+  // SingleColour is set for a grey or RGB key, and for a palette in which
+  // exactly one entry is fully transparent and all others opaque. Raises
+  // EPNGInvalidPalette above 256 bytes.
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
   // Writes the first ChunkDataSize bytes of AlphaValues.
   bool WriteTo(TStream& stream) override;
 
@@ -68,12 +84,22 @@ class TChunkgAMA : public TChunk {
   const TChunkClass& ChunkClass() const override { return Class(); }
 
   void CopyContent(const TChunk& source) override;
+  // Reads the value and fills the owner's DecodeLevels and EncodeLevels with
+  // the gamma correction it asks for (nothing changes for a value of 0).
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
 
   // The stored value; data of another size than 4 bytes reads as 1 (and is
   // resized to 4 bytes).
   uint32_t GammaValue();
   void SetGammaValue(uint32_t value);
 };
+
+// The level tables of an image gamma of `gamma` / 100000 on a display of
+// gamma 2.2 (PNG, gAMA): decode_levels[i] = 255 × (i / 255)^(1 / (gamma /
+// 100000 × 2.2)), rounded to nearest with halves to even, and
+// encode_levels[that level] = i (the highest i of a level wins; levels no
+// entry reaches keep their value).
+void FillGammaTables(uint32_t gamma, std::array<uint8_t, 256>& decode_levels, std::array<uint8_t, 256>& encode_levels);
 
 // PNG, pHYs: pixels per unit in both directions and the unit.
 class TChunkpHYs : public TChunk {
@@ -83,6 +109,8 @@ class TChunkpHYs : public TChunk {
   const TChunkClass& ChunkClass() const override { return Class(); }
 
   void CopyContent(const TChunk& source) override;
+  // Takes the fields from exactly 9 bytes; other lengths leave them 0.
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
   bool WriteTo(TStream& stream) override;
 
   uint32_t PixelsPerUnitX = 0;
@@ -98,6 +126,8 @@ class TChunktIME : public TChunk {
   const TChunkClass& ChunkClass() const override { return Class(); }
 
   void CopyContent(const TChunk& source) override;
+  // Takes the fields from exactly 7 bytes; other lengths leave them 0.
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
   bool WriteTo(TStream& stream) override;
 
   uint16_t Year = 0;
@@ -108,6 +138,11 @@ class TChunktIME : public TChunk {
   uint8_t Second = 0;
 };
 
+// The most text one zTXt chunk may inflate to; no caption or comment comes
+// near it, and a chunk beyond it is taken as damaged rather than allowed to
+// fill the memory.
+inline constexpr size_t kMaxInflatedText = size_t{8} << 20;
+
 // PNG, tEXt: a keyword and its text (Latin-1 bytes as stored).
 class TChunktEXt : public TChunk {
  public:
@@ -116,6 +151,9 @@ class TChunktEXt : public TChunk {
   const TChunkClass& ChunkClass() const override { return Class(); }
 
   void CopyContent(const TChunk& source) override;
+  // From 3 bytes on: the keyword up to the first zero byte, the text after
+  // it. Data without a zero byte is all keyword.
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
   // Keyword, a zero byte, the text.
   bool WriteTo(TStream& stream) override;
 
@@ -133,6 +171,11 @@ class TChunkzTXt : public TChunktEXt {
   explicit TChunkzTXt(TPNGObject& owner) : TChunktEXt(owner, Class()) {}
   const TChunkClass& ChunkClass() const override { return Class(); }
 
+  // The keyword as for tEXt; the text is what the data after the
+  // compression method byte inflates to. The text stays empty when the
+  // method is not 0, the data does not inflate, or it inflates to more than
+  // kMaxInflatedText bytes.
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
   // Keyword, a zero byte, compression method 0, the text (a single space
   // when empty) deflated at the owner's ZlibLevel. Writes nothing and
   // returns false when compression fails.
@@ -148,6 +191,9 @@ class TChunkIDAT : public TChunk {
   explicit TChunkIDAT(TPNGObject& owner) : TChunk(owner, Class()) {}
   const TChunkClass& ChunkClass() const override { return Class(); }
 
+  // Decodes the image data of this and the following IDAT chunks into the
+  // picture buffer (see idat_decoder.h).
+  bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
   bool WriteTo(TStream& stream) override;
 };
 

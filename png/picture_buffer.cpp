@@ -2,6 +2,7 @@
 // fields, releasing it, and installing palettes.
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "png/chunk_ihdr.h"
@@ -21,7 +22,8 @@ TPixelFormat FormatForBits(int bits) {
   }
 }
 
-// n grey levels from black to white, each mapped through the decoding table.
+}  // namespace
+
 std::vector<TPaletteEntry> GreyRamp(int n, const std::array<uint8_t, 256>& levels) {
   std::vector<TPaletteEntry> ramp(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -31,8 +33,6 @@ std::vector<TPaletteEntry> GreyRamp(int n, const std::array<uint8_t, 256>& level
   }
   return ramp;
 }
-
-}  // namespace
 
 int PictureBitsFor(uint8_t color_type, uint8_t bit_depth) {
   switch (color_type) {
@@ -58,6 +58,18 @@ void TChunkIHDR::BuildPicture() {
   ReleasePicture();
   const int bits = PictureBitsFor(ColorType, BitDepth);
   if (bits == 0) throw EPngInvalidIHDR();
+  try {
+    AllocatePicture(bits);
+  } catch (const EOutOfMemory&) {
+    ReleasePicture();
+    throw EPNGOutMemory();
+  } catch (const std::bad_alloc&) {
+    ReleasePicture();
+    throw EPNGOutMemory();
+  }
+}
+
+void TChunkIHDR::AllocatePicture(int bits) {
   constexpr uint32_t kMaxSide = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
   if (Width > kMaxSide || Height > kMaxSide) throw EOutOfMemory(texts::kOutOfMemory);
   const int width = static_cast<int>(Width);
@@ -73,9 +85,13 @@ void TChunkIHDR::BuildPicture() {
   row_stride_ = RowBytes(width, bits);
 
   const uint64_t pixels = static_cast<uint64_t>(Width) * Height;
-  if (ColorType == 4 || ColorType == 6) alpha_plane_ = AllocatePixelBlock(pixels, true);
-  if (BitDepth == 16) low_byte_plane_ = AllocatePixelBlock(static_cast<uint64_t>(row_stride_) * Height, true);
+  const uint64_t picture_bytes = static_cast<uint64_t>(row_stride_) * Height;
+  // The rows are the largest part: when they cannot be had, no plane is
+  // asked for either.
+  if (picture_bytes > kMaxBitmapBytes) throw EOutOfMemory(texts::kOutOfMemory);
   picture_ = std::make_unique<TBitmap>(width, height, FormatForBits(bits));
+  if (ColorType == 4 || ColorType == 6) alpha_plane_ = AllocatePixelBlock(pixels, true);
+  if (BitDepth == 16) low_byte_plane_ = AllocatePixelBlock(picture_bytes, true);
 
   if (uses_palette_) {
     std::vector<TPaletteEntry> entries;

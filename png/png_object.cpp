@@ -69,7 +69,11 @@ void TPNGObject::AssignTo(TPersistent* dest) {
     png->CopyFrom(*this);
     return;
   }
-  // FIXME: conversion into a TBitmap comes with drawing.
+  auto* bitmap = dynamic_cast<TBitmap*>(dest);
+  if (bitmap != nullptr && HasHeader()) {
+    ConvertToBitmap(*bitmap);
+    return;
+  }
   TGraphic::AssignTo(dest);
 }
 
@@ -107,17 +111,6 @@ void TPNGObject::LoadFromClipboardFormat(TClipboardFormat format, const TClipboa
   }
   ImportBitmapHandle(*data.bitmap, false, clBlack);
 }
-
-// FIXME: the four operations below arrive with the PNG reader and drawing;
-// until then they refuse clearly instead of pretending.
-namespace {
-constexpr const char* kNotAvailable = "Reading, drawing and resizing \"Portable Network Graphics\" images is not available yet.";
-}
-
-void TPNGObject::Draw(TCanvas&, const TRect&) { throw EInvalidGraphicOperation(kNotAvailable); }
-void TPNGObject::SetWidth(int) { throw EInvalidGraphicOperation(kNotAvailable); }
-void TPNGObject::SetHeight(int) { throw EInvalidGraphicOperation(kNotAvailable); }
-void TPNGObject::LoadFromStream(TStream&) { throw EInvalidGraphicOperation(kNotAvailable); }
 
 void RegisterPngFormat() {
   TPicture::RegisterFileFormat("PNG", "Portable Network Graphics", "TPNGObject",

@@ -19,6 +19,10 @@ class TChunkIHDR;
 // The eight bytes every PNG file starts with.
 inline constexpr std::array<uint8_t, 8> kPngSignature{137, 80, 78, 71, 13, 10, 26, 10};
 
+// How an image shows what is behind it: not at all, where its pixels have
+// one key colour, or by an alpha value per pixel or palette entry.
+enum class TTransparencyKind { NoTransparency, ColourKeyed, AlphaBlended };
+
 // The smallest number of data bytes per written IDAT chunk.
 inline constexpr int32_t kMinIdatChunkLimit = 65535;
 
@@ -74,25 +78,56 @@ class TPNGObject : public TGraphic {
   // TBitmap: ImportBitmapHandle with its transparency.
   void Assign(TPersistent* source) override;
 
+  // Colour-keyed for grey and RGB images with a tRNS chunk and for palette
+  // images whose tRNS makes exactly one entry fully transparent; blended
+  // for other palette images with tRNS and for images with an alpha
+  // channel; otherwise none.
+  TTransparencyKind TransparencyKind() const;
+  // The key colour of a colour-keyed image (black when there is none): the
+  // grey or RGB key as the picture holds it (the high byte of 16-bit
+  // samples), or the colour of the first fully transparent palette entry.
+  TColor TransparentColour() const;
+  bool Transparent() const override { return TransparencyKind() != TTransparencyKind::NoTransparency; }
+
+  // Stretches the picture into the rectangle by nearest neighbour: copied,
+  // with the key colour showing the background, or blended over it by
+  // alpha. EPngError when a blended palette image uses an index beyond its
+  // palette; EPNGOutMemory when the blend cannot get its row buffers.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
   bool Empty() const override { return chunks_.Count() == 0; }
   int Width() const override;
   int Height() const override;
   PaletteHandle Palette() const override;
-  void SetPalette(PaletteHandle palette) override;
-  void SaveToStream(TStream& stream) override;
-  void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette) override;
-
-  // Reading, drawing and resizing come with the PNG reader.
-  void Draw(TCanvas& canvas, const TRect& rect) override;
+  // Re-create the picture at the new size, keeping the top-left pixels
+  // (new alpha is opaque); EPNGInvalidNewSize below 1.
   void SetWidth(int width) override;
   void SetHeight(int height) override;
+  void SetPalette(PaletteHandle palette) override;
+  // Replaces the content by the file's chunks and decoded picture. On
+  // failure the chunks read so far stay, and the error is the codec's.
   void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+  void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette) override;
+  // Puts the image on the clipboard as a bitmap (see AssignTo).
+  void SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& data, PaletteHandle& palette) override;
+
+  // One pixel of the picture as a colour; 0 outside the image.
+  virtual TColor GetPixel(int x, int y) const;
+  // Stores the nearest palette entry (palette and grey pictures), the red
+  // component (grey with alpha) or the colour (RGB); nothing outside.
+  virtual void SetPixel(int x, int y, TColor color);
 
  protected:
+  // Into a TBitmap: a bitmap of the image's size and a format that holds
+  // its colours (1, 4 or 8 bits with the picture's own colour table, or 24
+  // bits), with the image drawn on it; a colour-keyed image makes it
+  // transparent on the key colour.
   void AssignTo(TPersistent* dest) override;
 
  private:
   void CopyFrom(const TPNGObject& source);
+  void ConvertToBitmap(TBitmap& bitmap);
+  void DrawAlphaBlended(TCanvas& canvas, TRect rect) const;
 
   int32_t idat_chunk_limit_ = kMinIdatChunkLimit;
   TPNGList chunks_;

@@ -36,4 +36,21 @@ bool IsWritableLayout(uint8_t color_type, uint8_t bit_depth) {
   }
 }
 
+bool IsIdentityLevels(const std::array<uint8_t, 256>& levels) {
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (levels[i] != i) return false;
+  return true;
+}
+
+bool IsStandardLayout(uint8_t color_type, uint8_t bit_depth) {
+  switch (color_type) {
+    case 0: return bit_depth == 1 || bit_depth == 2 || bit_depth == 4 || bit_depth == 8 || bit_depth == 16;
+    case 3: return bit_depth == 1 || bit_depth == 2 || bit_depth == 4 || bit_depth == 8;
+    case 2:
+    case 4:
+    case 6: return bit_depth == 8 || bit_depth == 16;
+    default: return false;
+  }
+}
+
 }  // namespace mirelo

@@ -17,6 +17,14 @@ size_t PngPixelStep(uint8_t color_type, uint8_t bit_depth);
 // Whether the writer can pack rows of this colour type and depth from the
 // picture buffer.
 bool IsWritableLayout(uint8_t color_type, uint8_t bit_depth);
+// Whether the PNG standard allows this colour type and depth (PNG, IHDR):
+// grey 1, 2, 4, 8, 16; palette 1, 2, 4, 8; RGB, grey with alpha and RGB with
+// alpha 8 and 16.
+bool IsStandardLayout(uint8_t color_type, uint8_t bit_depth);
+
+// Whether a sample translation table (EncodeLevels, DecodeLevels) maps
+// every value to itself, so that rows can be copied without it.
+bool IsIdentityLevels(const std::array<uint8_t, 256>& levels);
 
 struct TAdam7Pass {
   uint32_t first_column;

@@ -8,18 +8,8 @@
 
 namespace mirelo {
 
-namespace {
-
-bool IsIdentity(const std::array<uint8_t, 256>& levels) {
-  for (size_t i = 0; i < levels.size(); ++i)
-    if (levels[i] != i) return false;
-  return true;
-}
-
-}  // namespace
-
 TRowPacker::TRowPacker(const TChunkIHDR& header, const std::array<uint8_t, 256>& encode_levels)
-    : header_(header), levels_(encode_levels), identity_levels_(IsIdentity(encode_levels)) {}
+    : header_(header), levels_(encode_levels), identity_levels_(IsIdentityLevels(encode_levels)) {}
 
 void TRowPacker::Pack(uint32_t y, uint32_t first, uint32_t step, uint32_t count, uint8_t* out) const {
   const uint8_t* row = header_.PictureRow(y);

@@ -119,6 +119,20 @@ TEST_F(ConversionWindowTest, CurrentConversionWritesAndShowsTheSelectedFile) {
   EXPECT_TRUE(dialogs_.errors.empty());
 }
 
+TEST_F(ConversionWindowTest, APngResultShowsInTheResultPreview) {
+  const std::string in = Folder("in", {"a.bmp", "b.bmp"});
+  const std::string out = Folder("out");
+  TForm1& form = OpenWith(in, out);
+  Pick(form.cmbCnvKind, 1);  // BMP → PNG
+  ClickRow(form.cklstbox_InFileBox, 1);
+  form.bbtn_Conv->click();
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"b.png"}));
+  EXPECT_STREQ(form.img_OutPicture->Picture().Graphic()->ClassName(), "TPNGObject");
+  EXPECT_EQ(form.img_OutPicture->Picture().Width(), 3);
+  EXPECT_EQ(form.img_OutPicture->Picture().Height(), 4);
+}
+
 TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
   const std::string in = Folder("in", {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"});
   const std::string out = Folder("out");

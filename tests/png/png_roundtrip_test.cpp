@@ -62,6 +62,22 @@ void ExpectSameColours(const TBitmap& bitmap, const testing::RgbaImage& decoded)
   }
 }
 
+// Our own reader takes the file back with the bitmap's colours.
+std::unique_ptr<TPNGObject> ReadBack(const std::vector<uint8_t>& file) {
+  auto png = std::make_unique<TPNGObject>();
+  EXPECT_EQ(testing::LoadError(*png, file), "");
+  return png;
+}
+
+void ExpectReadBackAs(const TBitmap& bitmap, const std::vector<uint8_t>& file, uint8_t interlace) {
+  const auto back = ReadBack(file);
+  ASSERT_EQ(back->Width(), bitmap.Width());
+  ASSERT_EQ(back->Height(), bitmap.Height());
+  EXPECT_EQ(back->InterlaceKind, interlace);
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) ASSERT_EQ(back->GetPixel(x, y), bitmap.GetPixel(x, y)) << x << "," << y;
+}
+
 TEST(PngRoundTrip, EveryBitmapFormatAndOddWidth) {
   for (const Settings& settings : kSettings) {
     for (TPixelFormat format : kFormats) {
@@ -77,6 +93,7 @@ TEST(PngRoundTrip, EveryBitmapFormatAndOddWidth) {
           const std::vector<uint8_t> file = SaveToBytes(png);
           ExpectChunkOrder(ChunkTypes(SplitChunks(file)), IsPaletted(format), false);
           ExpectSameColours(*bitmap, testing::ReadPngWithLibpng(file));
+          ExpectReadBackAs(*bitmap, file, settings.interlace);
         }
       }
     }
@@ -197,6 +214,34 @@ std::vector<uint16_t> ExpectedSamples(const TChunkIHDR& header, uint32_t x, uint
   }
 }
 
+// The same pixels in both pictures (the padding bits of packed rows and the
+// low bytes of 16-bit samples, which the writer leaves out, aside), and the
+// same alpha.
+void ExpectSamePicture(const TPNGObject& original, const TPNGObject& read) {
+  const TChunkIHDR& a = original.HeaderChunk();
+  const TChunkIHDR& b = read.HeaderChunk();
+  ASSERT_EQ(b.Width, a.Width);
+  ASSERT_EQ(b.Height, a.Height);
+  const int bits = a.PictureInfo.bmiHeader.biBitCount;
+  for (uint32_t y = 0; y < a.Height; ++y) {
+    if (bits < 8) {
+      for (uint32_t x = 0; x < a.Width; ++x)
+        ASSERT_EQ(PackedIndex(b.PictureRow(y), int(x), bits), PackedIndex(a.PictureRow(y), int(x), bits))
+            << x << "," << y;
+      continue;
+    }
+    const size_t bytes = size_t{a.Width} * static_cast<size_t>(bits) / 8;
+    ASSERT_EQ(std::vector<uint8_t>(b.PictureRow(y), b.PictureRow(y) + bytes),
+              std::vector<uint8_t>(a.PictureRow(y), a.PictureRow(y) + bytes))
+        << "row " << y;
+  }
+  if (a.AlphaPlane() != nullptr) {
+    const size_t n = size_t{a.Width} * a.Height;
+    ASSERT_NE(b.AlphaPlane(), nullptr);
+    ASSERT_EQ(std::vector<uint8_t>(b.AlphaPlane(), b.AlphaPlane() + n), std::vector<uint8_t>(a.AlphaPlane(), a.AlphaPlane() + n));
+  }
+}
+
 TEST(PngRoundTrip, GreyAndAlphaLayouts) {
   const Layout layouts[] = {{0, 1}, {0, 4}, {0, 8}, {0, 16}, {2, 16}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
   for (const Settings& settings : kSettings) {
@@ -220,8 +265,30 @@ TEST(PngRoundTrip, GreyAndAlphaLayouts) {
             ASSERT_EQ(std::vector<uint16_t>(decoded.Pixel(x, y), decoded.Pixel(x, y) + decoded.channels), expected)
                 << x << "," << y;
           }
+        ExpectSamePicture(*png, *ReadBack(SaveToBytes(*png)));
       }
     }
+  }
+}
+
+TEST(PngRoundTrip, ReaderKeepsTheTransparentColour) {
+  auto palette = RandomBitmap(12, 7, TPixelFormat::pf4bit, 10);
+  auto rgb = RandomBitmap(8, 8, TPixelFormat::pf24bit, 11);
+  for (TBitmap* bitmap : {palette.get(), rgb.get()}) {
+    const TColor key = bitmap->GetPixel(3, 2);
+    bitmap->SetTransparentColor(key);
+    bitmap->SetTransparent(true);
+    TPNGObject png;
+    png.Assign(bitmap);
+    const auto back = ReadBack(SaveToBytes(png));
+    EXPECT_EQ(back->TransparencyKind(), TTransparencyKind::ColourKeyed);
+    EXPECT_EQ(back->TransparentColour(), key);
+    TBitmap again;
+    again.Assign(back.get());
+    EXPECT_TRUE(again.Transparent());
+    EXPECT_EQ(again.TransparentColor(), key);
+    for (int y = 0; y < bitmap->Height(); ++y)
+      for (int x = 0; x < bitmap->Width(); ++x) ASSERT_EQ(again.GetPixel(x, y), bitmap->GetPixel(x, y));
   }
 }
 

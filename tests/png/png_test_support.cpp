@@ -4,10 +4,14 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cxxabi.h>
+
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "platform/byte_io.h"
 #include "platform/stream.h"
@@ -79,6 +83,64 @@ std::vector<uint8_t> Inflate(std::span<const uint8_t> compressed) {
   inflateEnd(&z);
   if (result != Z_STREAM_END) throw std::runtime_error("incomplete zlib stream");
   return out;
+}
+
+std::vector<uint8_t> Deflate(std::span<const uint8_t> raw, int level) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
+    throw std::runtime_error("compress2");
+  out.resize(size);
+  return out;
+}
+
+PngFile::PngFile() : bytes(kPngSignature.begin(), kPngSignature.end()) {}
+
+PngFile& PngFile::ChunkWithCrc(const std::string& type, std::span<const uint8_t> data, uint32_t crc) {
+  ByteWriter out(bytes);
+  out.U32be(static_cast<uint32_t>(data.size()));
+  out.Text(type);
+  out.Bytes(data);
+  out.U32be(crc);
+  return *this;
+}
+
+PngFile& PngFile::Chunk(const std::string& type, std::span<const uint8_t> data) {
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), static_cast<uInt>(type.size()));
+  // (zlib takes a null buffer as a request for the initial value)
+  if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  return ChunkWithCrc(type, data, static_cast<uint32_t>(crc));
+}
+
+PngFile& PngFile::Header(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t color_type, uint8_t interlace) {
+  std::vector<uint8_t> data;
+  ByteWriter out(data);
+  out.U32be(width);
+  out.U32be(height);
+  for (uint8_t v : {bit_depth, color_type, uint8_t{0}, uint8_t{0}, interlace}) out.U8(v);
+  return Chunk("IHDR", data);
+}
+
+PngFile& PngFile::ImageData(std::span<const uint8_t> compressed, size_t piece) {
+  if (piece == 0) return Chunk("IDAT", compressed);
+  for (size_t at = 0; at < compressed.size(); at += piece)
+    Chunk("IDAT", compressed.subspan(at, std::min(piece, compressed.size() - at)));
+  return *this;
+}
+
+std::string LoadError(TPNGObject& png, std::span<const uint8_t> file) {
+  TSpanStream stream(file);
+  try {
+    png.LoadFromStream(stream);
+  } catch (const Exception& e) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 ? name : typeid(e).name();
+    std::free(name);
+    const std::string prefix = "mirelo::";
+    return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
+  }
+  return "";
 }
 
 namespace {

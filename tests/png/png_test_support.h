@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,6 +51,34 @@ struct SampleImage {
   }
 };
 SampleImage ReadSamplesWithLibpng(const std::vector<uint8_t>& file);
+
+// Deflates bytes into one complete zlib stream.
+std::vector<uint8_t> Deflate(std::span<const uint8_t> raw, int level = 9);
+
+// A PNG file put together chunk by chunk, each framed with its CRC unless
+// told otherwise.
+class PngFile {
+ public:
+  PngFile();
+  PngFile& Chunk(const std::string& type, std::span<const uint8_t> data);
+  PngFile& Chunk(const std::string& type, std::initializer_list<uint8_t> data) {
+    return Chunk(type, std::vector<uint8_t>(data));
+  }
+  PngFile& ChunkWithCrc(const std::string& type, std::span<const uint8_t> data, uint32_t crc);
+  PngFile& Header(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t color_type, uint8_t interlace = 0);
+  // The compressed data cut into IDAT chunks of `piece` bytes (one chunk
+  // when 0).
+  PngFile& ImageData(std::span<const uint8_t> compressed, size_t piece = 0);
+  // Filtered rows (each with its filter byte), deflated, as IDAT chunks.
+  PngFile& Rows(std::span<const uint8_t> rows, size_t piece = 0) { return ImageData(Deflate(rows), piece); }
+  PngFile& End() { return Chunk("IEND", {}); }
+
+  std::vector<uint8_t> bytes;
+};
+
+// Loads the file into the image and returns the class name of the error
+// raised ("EPngInvalidCRC"), or "" when the load succeeded.
+std::string LoadError(TPNGObject& png, std::span<const uint8_t> file);
 
 // A bitmap of the format filled with reproducible random pixels and, for
 // paletted formats, a random colour table of `colors` entries (all the

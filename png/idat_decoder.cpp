@@ -1,0 +1,189 @@
+#include "png/idat_decoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "platform/byte_io.h"
+#include "platform/stream.h"
+#include "png/chunk_ihdr.h"
+#include "png/crc.h"
+#include "png/png_exceptions.h"
+#include "png/png_object.h"
+#include "png/row_layout.h"
+#include "png/row_unpacker.h"
+#include "png/unfilter.h"
+
+namespace mirelo {
+
+namespace {
+
+constexpr TChunkType kIdat = ChunkType("IDAT");
+// The most compressed bytes read from the stream at a time.
+constexpr size_t kInputPiece = 65535;
+
+// The picture must be the one the header describes, or rows would be
+// written outside it.
+void CheckPictureMatches(const TChunkIHDR& header) {
+  const TBitmap* picture = header.PictureHandle();
+  const bool matches = picture != nullptr && static_cast<uint32_t>(picture->Width()) == header.Width &&
+                       static_cast<uint32_t>(picture->Height()) == header.Height &&
+                       BitsPerPixel(picture->PixelFormat()) == PictureBitsFor(header.ColorType, header.BitDepth) &&
+                       IsStandardLayout(header.ColorType, header.BitDepth) &&
+                       ((header.ColorType != 4 && header.ColorType != 6) || header.AlphaPlane() != nullptr) &&
+                       (header.BitDepth != 16 || header.LowBytePlane() != nullptr);
+  if (!matches) throw EPngInvalidIHDR();
+}
+
+}  // namespace
+
+struct TIdatStreamReader::State {
+  TStream& stream;
+  z_stream z{};
+  bool open = false;
+  std::vector<uint8_t> input;
+  uint32_t crc = kCrcStart;  // running register of the current chunk
+  uint32_t left = 0;         // its data bytes not yet read
+  bool ended = false;        // the zlib stream or the data has ended
+
+  explicit State(TStream& s) : stream(s), input(kInputPiece) {}
+};
+
+TIdatStreamReader::TIdatStreamReader(TStream& stream, const TChunkType& type, uint32_t length)
+    : state_(std::make_unique<State>(stream)) {
+  const int result = inflateInit(&state_->z);  // 15 window bits
+  if (result != Z_OK) throw EPNGZLIBError(result);
+  state_->open = true;
+  state_->crc = UpdateCrc(kCrcStart, type);
+  state_->left = length;
+}
+
+TIdatStreamReader::~TIdatStreamReader() {
+  if (state_->open) inflateEnd(&state_->z);
+}
+
+size_t TIdatStreamReader::Pull(uint8_t* out, size_t n) {
+  State& s = *state_;
+  if (s.ended) return 0;
+  z_stream& z = s.z;
+  z.next_out = out;
+  z.avail_out = static_cast<uInt>(n);
+  while (z.avail_out > 0) {
+    if (z.avail_in == 0 && !Refill()) {
+      s.ended = true;
+      break;
+    }
+    const int result = inflate(&z, Z_NO_FLUSH);
+    // A stream that ends before the image does gives the rows it holds;
+    // asking inflate again would wait for output that never comes.
+    if (result == Z_STREAM_END) {
+      s.ended = true;
+      break;
+    }
+    // Anything else but progress is an error: damaged data, and also a
+    // preset dictionary, which PNG never has.
+    if (result != Z_OK) throw EPNGZLIBError(result);
+  }
+  return n - z.avail_out;
+}
+
+bool TIdatStreamReader::Refill() {
+  State& s = *state_;
+  while (s.left == 0) NextChunk();
+  const size_t got = s.stream.Read(s.input.data(), std::min<size_t>(s.left, kInputPiece));
+  if (got == 0) return false;
+  s.crc = UpdateCrc(s.crc, std::span<const uint8_t>(s.input.data(), got));
+  s.left -= static_cast<uint32_t>(got);
+  s.z.next_in = s.input.data();
+  s.z.avail_in = static_cast<uInt>(got);
+  return true;
+}
+
+void TIdatStreamReader::CheckCrc() {
+  State& s = *state_;
+  // A CRC cut short by the end of the stream shows as a mismatch.
+  std::array<uint8_t, 4> stored{};
+  ReadAvailable(s.stream, stored.data(), stored.size());
+  if (LoadU32be(stored.data()) != ~s.crc) throw EPngInvalidCRC();
+}
+
+void TIdatStreamReader::NextChunk() {
+  State& s = *state_;
+  CheckCrc();
+  std::array<uint8_t, 8> head{};
+  if (ReadAvailable(s.stream, head.data(), head.size()) != head.size()) throw EPngUnexpectedEnd();
+  const uint32_t length = LoadU32be(head.data());
+  const TChunkType type{head[4], head[5], head[6], head[7]};
+  // PNG, IDAT: the image data runs through consecutive IDAT chunks.
+  if (type != kIdat) throw EPNGMissingMultipleIDAT();
+  if (!ChunkFits(s.stream, length)) throw EPngUnexpectedEnd();
+  s.crc = UpdateCrc(kCrcStart, type);
+  s.left = length;
+}
+
+void TIdatStreamReader::FinishChunk() {
+  State& s = *state_;
+  // The image may be complete before the chunk is: whatever follows (the
+  // zlib trailer, for one) still counts for the CRC.
+  while (s.left > 0) {
+    const size_t got = s.stream.Read(s.input.data(), std::min<size_t>(s.left, kInputPiece));
+    if (got == 0) break;
+    s.crc = UpdateCrc(s.crc, std::span<const uint8_t>(s.input.data(), got));
+    s.left -= static_cast<uint32_t>(got);
+  }
+  CheckCrc();
+}
+
+bool ReadImageData(TPNGObject& owner, TStream& stream, const TChunkType& type, uint32_t length) {
+  TChunkIHDR& header = owner.HeaderChunk();
+  CheckPictureMatches(header);
+  if (header.UsesPalette() && (header.ColorType == 0 || header.ColorType == 4)) {
+    // Grey levels reach the screen through the palette, in as many steps as
+    // the picture's pixels can tell apart, each through DecodeLevels.
+    const int levels = 1 << header.PictureInfo.bmiHeader.biBitCount;
+    owner.SetPalette(CreatePalette(GreyRamp(levels, owner.DecodeLevels)));
+  }
+  const uint8_t color_type = header.ColorType;
+  const uint8_t depth = header.BitDepth;
+  const uint32_t width = header.Width;
+  const uint32_t height = header.Height;
+  const size_t row_bytes = PngRowBytes(color_type, depth, width);
+  const size_t step = PngPixelStep(color_type, depth);
+
+  TIdatStreamReader reader(stream, type, length);
+  const TRowUnpacker unpacker(header, owner.DecodeLevels);
+  // Byte 0 of each row holds its filter type; `previous` starts as zeros.
+  std::vector<uint8_t> current(row_bytes + 1), previous(row_bytes + 1, 0);
+
+  // Pulls, unfilters and converts one row of `n` bytes; false when no data
+  // came for it.
+  auto decode_row = [&](size_t n, uint32_t y, uint32_t first, uint32_t column_step, uint32_t columns) {
+    if (reader.Pull(current.data(), n + 1) == 0) return false;
+    UnfilterRow(current[0], current.data() + 1, previous.data() + 1, n, step);
+    unpacker.Unpack(current.data() + 1, y, first, column_step, columns);
+    std::swap(current, previous);
+    return true;
+  };
+
+  if (owner.InterlaceKind == 0) {
+    for (uint32_t y = 0; y < height; ++y)
+      if (!decode_row(row_bytes, y, 0, 1, width)) break;
+  } else if (owner.InterlaceKind == 1) {
+    // PNG, Adam7: seven passes over sub-images, each unfiltered on its own.
+    for (const TAdam7Pass& pass : kAdam7Passes) {
+      const uint32_t columns = pass.Columns(width);
+      const size_t n = PngRowBytes(color_type, depth, columns);
+      std::fill(previous.begin(), previous.end(), 0);
+      if (n == 0) continue;
+      for (uint32_t y = pass.first_row; y < height; y += pass.row_step)
+        if (!decode_row(n, y, pass.first_column, pass.column_step, columns)) break;
+    }
+  }
+  reader.FinishChunk();
+  return true;
+}
+
+}  // namespace mirelo

@@ -1,0 +1,62 @@
+// Loading a PNG file: the signature, then chunk after chunk until IEND, each
+// stored as an object of its class and left to read its own data.
+#include <array>
+
+#include "platform/byte_io.h"
+#include "platform/stream.h"
+#include "png/chunk_registry.h"
+#include "png/png_exceptions.h"
+#include "png/png_object.h"
+
+namespace mirelo {
+
+namespace {
+
+constexpr TChunkType kIHDR = ChunkType("IHDR");
+constexpr TChunkType kIDAT = ChunkType("IDAT");
+constexpr TChunkType kIEND = ChunkType("IEND");
+constexpr TChunkType kcHRM = ChunkType("cHRM");
+
+// PNG, Chunk naming conventions: bit 5 of the first letter (lower case)
+// marks an ancillary chunk, one a decoder may ignore.
+bool IsCritical(const TChunkType& type) { return (type[0] & 0x20) == 0; }
+
+}  // namespace
+
+void TPNGObject::LoadFromStream(TStream& stream) {
+  ClearChunks();
+  std::array<uint8_t, 8> signature{};
+  if (ReadAvailable(stream, signature.data(), signature.size()) != signature.size() || signature != kPngSignature)
+    throw EPNGInvalidFileHeader();
+
+  bool image_data_met = false;
+  for (bool first = true;; first = false) {
+    std::array<uint8_t, 4> length_bytes{};
+    TChunkType type{};
+    if (ReadAvailable(stream, length_bytes.data(), length_bytes.size()) != length_bytes.size() ||
+        ReadAvailable(stream, type.data(), type.size()) != type.size())
+      throw EPngUnexpectedEnd();
+    const uint32_t length = LoadU32be(length_bytes.data());
+    if (first && type != kIHDR) throw EPNGIHDRNotFirst();
+    // A length the stream cannot back is refused before anything is made
+    // for the chunk.
+    if (!ChunkFits(stream, length)) throw EPngUnexpectedEnd();
+
+    // Chromaticities are not used, and the image data is decoded from the
+    // first run of IDAT chunks alone: both are passed over unread.
+    if (type == kcHRM || (image_data_met && type == kIDAT)) {
+      stream.Seek(static_cast<int64_t>(length) + 4, TSeekOrigin::soCurrent);
+    } else {
+      if (type == kIDAT) image_data_met = true;
+      chunks_.Add(CreateChunkForType(*this, type));
+      TChunk& chunk = *chunks_.Item(chunks_.Count() - 1);
+      if (&chunk.ChunkClass() == &TChunk::Class() && IsCritical(type)) throw EPNGUnknownCriticalChunk();
+      if (!chunk.ReadChunkData(stream, type, length)) break;
+    }
+    if (type == kIEND) break;
+  }
+  if (!image_data_met) throw EPNGNoImageData();
+  Changed(this);
+}
+
+}  // namespace mirelo
