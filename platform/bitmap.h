@@ -28,9 +28,11 @@ bool IsPaletted(TPixelFormat format);
 // Bytes of one row of `width` pixels at `bits` per pixel, 4-byte aligned.
 size_t RowBytes(int64_t width, int bits);
 
-// The most pixel memory one bitmap may take; larger requests fail with
-// EOutOfMemory instead of being attempted.
-inline constexpr uint64_t kMaxBitmapBytes = uint64_t{4} << 30;
+// The most pixel memory one bitmap may take (a 24-bit picture of about 350
+// megapixels); larger requests fail with EOutOfMemory instead of being
+// attempted, so that a few hundred bytes of a damaged or hostile file can
+// never make the program take gigabytes.
+inline constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 30;
 
 struct FreeDeleter {
   void operator()(uint8_t* p) const { std::free(p); }

@@ -261,17 +261,16 @@ TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
   UnregisterPlatformFormats();
 }
 
-TEST(JpegReader, HugeProgressiveFilesFailWithoutTakingGigabytes) {
+TEST(JpegReader, HugePicturesFromTinyFilesFailWithoutTakingGigabytes) {
   // Found by fuzzing: a 300-byte progressive file claiming 63233 × 38371
-  // pixels made libjpeg allocate 7 GB of coefficient buffers.
-  TJPEGImage jpeg;
-  try {
-    jpeg.LoadFromFile(std::string(MIRELO_TEST_DATA) + "/regressions/jpeg-progressive-huge-coefficients.jpg");
-    ADD_FAILURE();
-  } catch (const EOutOfMemory&) {
-  } catch (const EJPEG&) {
+  // pixels made libjpeg allocate 7 GB of coefficient buffers, and a 238-byte
+  // arithmetic-coded one claiming 65294 × 17123 pixels took 20 seconds to
+  // decode into 3 GB.
+  for (const char* name : {"jpeg-progressive-huge-coefficients.jpg", "jpeg-arithmetic-huge-picture.jpg"}) {
+    TJPEGImage jpeg;
+    EXPECT_THROW(jpeg.LoadFromFile(std::string(MIRELO_TEST_DATA) + "/regressions/" + name), EOutOfMemory) << name;
+    EXPECT_EQ(jpeg.Bitmap(), nullptr);
   }
-  EXPECT_EQ(jpeg.Bitmap(), nullptr);
 }
 
 TEST(JpegReader, ExtensionsInAnyCaseLoadWithTheJpegClass) {
