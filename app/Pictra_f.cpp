@@ -15,6 +15,7 @@
 #include "app/settings_file.h"
 #include "app/window_texts.h"
 #include "platform/ini_file.h"
+#include "platform/picture.h"
 
 namespace mirelo {
 
@@ -197,7 +198,14 @@ bool TForm1::ConvertSource(const std::string& source_name, std::string& output_p
 
 void TForm1::ShowConverted(const std::string& output_path) {
   RefreshOutputList();
-  img_OutPicture->Picture().LoadFromFile(output_path);
+  // A file the picture loader has no reader for yet (GIF, until its reader
+  // exists) was still written: the preview is emptied rather than the
+  // conversion reported as failed, which would also stop a batch run.
+  if (PictureFileFormats().Find(FileExtension(output_path)) == nullptr) {
+    img_OutPicture->Picture().Assign(nullptr);
+  } else {
+    img_OutPicture->Picture().LoadFromFile(output_path);
+  }
   img_OutPicture->repaint();
 }
 

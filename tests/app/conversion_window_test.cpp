@@ -162,6 +162,20 @@ TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
   EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 4) << "the selection does not move";
 }
 
+TEST_F(ConversionWindowTest, GifResultsWithoutAReaderDoNotStopTheBatch) {
+  // GIF files are written but not read yet: the result preview is emptied
+  // and the run goes on.
+  const std::string in = Folder("in", {"a.bmp", "b.bmp", "c.bmp"});
+  const std::string out = Folder("out");
+  TForm1& form = OpenWith(in, out);
+  Pick(form.cmbCnvKind, 2);  // BMP → GIF
+  for (int row : {0, 1, 2}) ToggleCheck(form.cklstbox_InFileBox, row);
+  form.bbtn_LstConv->click();
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.gif", "b.gif", "c.gif"}));
+  EXPECT_EQ(form.img_OutPicture->Picture().Graphic(), nullptr);
+}
+
 TEST_F(ConversionWindowTest, ABatchErrorStopsTheRunAndLeavesTheButtonsUsable) {
   const std::string in = Folder("in", {"a.bmp"});
   WriteText(in + "/b.bmp", "BM but not a bitmap");
