@@ -27,6 +27,9 @@ struct GoodCase {
   int tolerance;          // channel difference allowed (16-bit channels are widened by bit repetition)
 };
 
+// Test names show the file, not the case's bytes.
+void PrintTo(const GoodCase& c, std::ostream* out) { *out << c.file; }
+
 std::unique_ptr<TBitmap> Load(const std::string& path) {
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->LoadFromFile(path);
@@ -118,6 +121,8 @@ struct BadCase {
   const char* file;
   bool loads;  // only a harmless field is odd
 };
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.file; }
 
 class BadFiles : public ::testing::TestWithParam<BadCase> {};
 
