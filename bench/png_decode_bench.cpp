@@ -17,10 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "bench/test_image.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
@@ -111,48 +111,6 @@ void BM_LibpngDecode(benchmark::State& state) {
 BENCHMARK(BM_MireloLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
 
-// Prints the runs as usual and, at the end, our time over libpng's: the
-// ratio of the fastest runs (the least disturbed by other work on the
-// machine) and of the medians, by wall time and by CPU time.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      Times& times = times_[run.run_name.function_name];
-      times.real.push_back(run.GetAdjustedRealTime());
-      times.cpu.push_back(run.GetAdjustedCPUTime());
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto ours = times_.find("BM_MireloLoad");
-    const auto peer = times_.find("BM_LibpngDecode");
-    if (ours == times_.end() || peer == times_.end()) return;
-    const Times& a = ours->second;
-    const Times& b = peer->second;
-    std::printf("PNG load / libpng decode, fastest runs: %.3f wall (%.1f / %.1f ms), %.3f CPU (%.1f / %.1f ms)\n",
-                Min(a.real) / Min(b.real), Min(a.real), Min(b.real), Min(a.cpu) / Min(b.cpu), Min(a.cpu), Min(b.cpu));
-    std::printf("PNG load / libpng decode, median runs: %.3f wall (%.1f / %.1f ms), %.3f CPU (%.1f / %.1f ms)\n",
-                Median(a.real) / Median(b.real), Median(a.real), Median(b.real), Median(a.cpu) / Median(b.cpu),
-                Median(a.cpu), Median(b.cpu));
-  }
-
- private:
-  struct Times {
-    std::vector<double> real;
-    std::vector<double> cpu;
-  };
-  static double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-  static double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
-
-  std::map<std::string, Times> times_;
-};
 
 // One decode in a fresh process: "mirelo", "libpng", or "none" to read the
 // file alone.
@@ -207,7 +165,7 @@ int main(int argc, char** argv) {
   // A file named on the command line, or the synthetic photograph; made
   // outside every timing.
   File() = count > 1 ? mirelo::ReadWholeFile(args[1]) : PhotoPng();
-  RatioReporter reporter;
+  RatioReporter reporter("BM_MireloLoad", "BM_LibpngDecode", "PNG load / libpng decode");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "bench/test_image.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
@@ -103,48 +103,6 @@ void BM_ZlibFloor(benchmark::State& state) {
 BENCHMARK(BM_PngSave)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ZlibFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
-// Prints the runs as usual and, at the end, the writer's time over the
-// floor's: the ratio of the fastest runs (the least disturbed by other work
-// on the machine) and of the medians, by wall time and by CPU time.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      Times& times = times_[run.run_name.function_name];
-      times.real.push_back(run.GetAdjustedRealTime());
-      times.cpu.push_back(run.GetAdjustedCPUTime());
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto save = times_.find("BM_PngSave");
-    const auto floor = times_.find("BM_ZlibFloor");
-    if (save == times_.end() || floor == times_.end()) return;
-    Print("fastest", Min(save->second.real), Min(floor->second.real), Min(save->second.cpu), Min(floor->second.cpu));
-    Print("median", Median(save->second.real), Median(floor->second.real), Median(save->second.cpu),
-          Median(floor->second.cpu));
-  }
-
- private:
-  struct Times {
-    std::vector<double> real;
-    std::vector<double> cpu;
-  };
-  static double Min(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
-  static double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
-  static void Print(const char* what, double save_real, double floor_real, double save_cpu, double floor_cpu) {
-    std::printf("PNG save / zlib level-7 floor, %s runs: %.3f wall (%.1f / %.1f ms), %.3f CPU (%.1f / %.1f ms)\n",
-                what, save_real / floor_real, save_real, floor_real, save_cpu / floor_cpu, save_cpu, floor_cpu);
-  }
-
-  std::map<std::string, Times> times_;
-};
 
 }  // namespace
 }  // namespace mirelo::bench
@@ -158,7 +116,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   mirelo::bench::Photo();  // built once, outside every timing
   mirelo::bench::SubFilteredRows();
-  mirelo::bench::RatioReporter reporter;
+  mirelo::bench::RatioReporter reporter("BM_PngSave", "BM_ZlibFloor", "PNG save / zlib level-7 floor");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
