@@ -42,17 +42,16 @@ class TDIBReader : public TDIB {
 class TDIBWriter : public TDIB {
  public:
   TDIBWriter(TBitmap& bitmap, TPixelFormat format, int width, int height, PaletteHandle palette);
-  // Hands the rows over unless Finish did already. A destructor cannot report
-  // a failure, so it skips the hand-over while an exception is propagating
-  // (the target is about to be discarded) and leaves the target unchanged if
-  // loading fails; call Finish to see such failures.
+  // Hands the rows over unless Finish did already; skipped while an exception
+  // is propagating (the target is about to be discarded).
   ~TDIBWriter() override;
   // Row `row` counted from the top, its bytes in the layout of a bottom-up
   // device-independent bitmap. Raises EInvalidGraphicOperation outside the
   // image.
   uint8_t* ScanLine(int row);
-  // Hands the rows built so far to the target bitmap now, raising what
-  // loading raises; later row accesses start a new, zeroed image.
+  // Hands the rows built so far to the target bitmap now (the target takes
+  // them over, 8-bit pictures with a 256-entry colour table); later row
+  // accesses start a new, zeroed image.
   void Finish();
 
   int Width() const;
