@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/picture.h"

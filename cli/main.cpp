@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/formats.h"
+#include "core/formats.h"
 #include "cli/batch.h"
 #include "cli/options.h"
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/formats.h"
+#include "core/formats.h"
 #include "platform/picture.h"
 #include "png/pngimage.h"
 

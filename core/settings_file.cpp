@@ -1,0 +1,64 @@
+#include "core/settings_file.h"
+
+#include <algorithm>
+
+#include "core/folder_history.h"
+#include "platform/exceptions.h"
+
+namespace mirelo {
+
+namespace {
+
+constexpr const char* kInfoSection = "This Info";
+constexpr const char* kInputSection = "InPath";
+constexpr const char* kOutputSection = "OutPath";
+
+std::vector<std::string> ReadHistory(const TIniFile& file, const char* section) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < FolderHistory::kMaxRows; ++row) {
+    std::string folder = file.ReadString(section, HistoryKey(row), "");
+    if (!folder.empty()) rows.push_back(std::move(folder));
+  }
+  return rows;
+}
+
+// Row j goes to key j, so a box with an empty row leaves that key as it was.
+void WriteHistory(TIniFile& file, const char* section, const std::vector<std::string>& rows) {
+  const int count = std::min(static_cast<int>(rows.size()), FolderHistory::kMaxRows);
+  for (int row = 0; row < count; ++row) {
+    const std::string& folder = rows[static_cast<size_t>(row)];
+    if (!folder.empty()) file.WriteString(section, HistoryKey(row), folder);
+  }
+}
+
+}  // namespace
+
+std::string SettingsFileName(const std::string& program_path) {
+  const size_t slash = program_path.find_last_of('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = program_path.find_last_of('.');
+  if (dot == std::string::npos || dot < name_start) return program_path + ".ini";
+  return program_path.substr(0, dot) + ".ini";
+}
+
+std::string HistoryKey(int row) { return Format("Path%.3d", row); }
+
+WindowSettings LoadSettings(const TIniFile& file, int32_t default_left, int32_t default_top) {
+  WindowSettings settings;
+  settings.left = file.ReadInteger(kInfoSection, "LocX", default_left);
+  settings.top = file.ReadInteger(kInfoSection, "LocY", default_top);
+  settings.input_folders = ReadHistory(file, kInputSection);
+  settings.output_folders = ReadHistory(file, kOutputSection);
+  return settings;
+}
+
+void SaveSettings(TIniFile& file, const WindowSettings& settings) {
+  file.WriteString(kInfoSection, "Title", kProgramTitle);
+  file.WriteString(kInfoSection, "Version", kProgramVersion);
+  file.WriteInteger(kInfoSection, "LocX", settings.left);
+  file.WriteInteger(kInfoSection, "LocY", settings.top);
+  WriteHistory(file, kInputSection, settings.input_folders);
+  WriteHistory(file, kOutputSection, settings.output_folders);
+}
+
+}  // namespace mirelo

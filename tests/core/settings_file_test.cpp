@@ -1,0 +1,119 @@
+// The settings file: where it lies, what is read back, and what a save
+// writes and keeps.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/settings_file.h"
+#include "platform/exceptions.h"
+#include "tests/support/temp_folder.h"
+
+namespace mirelo {
+namespace {
+
+using testing::TempFolder;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(SettingsFileName, FollowsTheProgramFile) {
+  EXPECT_EQ(SettingsFileName("/usr/bin/mirelo"), "/usr/bin/mirelo.ini");
+  EXPECT_EQ(SettingsFileName("/opt/Tools/Pictra.exe"), "/opt/Tools/Pictra.ini");
+  EXPECT_EQ(SettingsFileName("/opt/my.tools/viewer"), "/opt/my.tools/viewer.ini");
+  EXPECT_EQ(SettingsFileName("/opt/a.b.c"), "/opt/a.b.ini");
+  EXPECT_EQ(HistoryKey(0), "Path000");
+  EXPECT_EQ(HistoryKey(9), "Path009");
+}
+
+TEST(Settings, MissingFileGivesTheDefaults) {
+  TempFolder folder;
+  const WindowSettings settings = LoadSettings(TIniFile(folder / "none.ini"), 7, -3);
+  EXPECT_EQ(settings.left, 7);
+  EXPECT_EQ(settings.top, -3);
+  EXPECT_TRUE(settings.input_folders.empty());
+  EXPECT_TRUE(settings.output_folders.empty());
+}
+
+TEST(Settings, PositionIsReadAsText) {
+  TempFolder folder;
+  const std::string path = folder / "s.ini";
+  struct Case {
+    const char* value;
+    int32_t want;
+  };
+  const Case cases[] = {{"0x20", 32}, {"$20", 32}, {"-15", -15}, {"abc", 5}, {"0x", 5}, {"", 5}};
+  for (const Case& c : cases) {
+    WriteAll(path, std::string("[This Info]\nLocX=") + c.value + "\nLocY=" + c.value + "\n");
+    const WindowSettings settings = LoadSettings(TIniFile(path), 5, 5);
+    EXPECT_EQ(settings.left, c.want) << c.value;
+    EXPECT_EQ(settings.top, c.want) << c.value;
+  }
+}
+
+TEST(Settings, HistoriesCloseUpAndWriteBackRowByRow) {
+  TempFolder folder;
+  const std::string path = folder / "s.ini";
+  WriteAll(path,
+           "[Other]\nKeep=1\n"
+           "[InPath]\nPath000=/A\nPath002=/C\nPath010=/beyond\n"
+           "[OutPath]\nPath001=\nPath009=/Z\n");
+  TIniFile file(path);
+  WindowSettings settings = LoadSettings(file, 0, 0);
+  EXPECT_EQ(settings.input_folders, (std::vector<std::string>{"/A", "/C"})) << "Path010 is not read";
+  EXPECT_EQ(settings.output_folders, (std::vector<std::string>{"/Z"}));
+
+  settings.left = 12;
+  settings.top = -4;
+  SaveSettings(file, settings);
+  EXPECT_EQ(file.ReadString("InPath", "Path000", "?"), "/A");
+  EXPECT_EQ(file.ReadString("InPath", "Path001", "?"), "/C");
+  EXPECT_EQ(file.ReadString("InPath", "Path002", "?"), "/C") << "keys beyond the rows keep their old values";
+  EXPECT_EQ(file.ReadString("OutPath", "Path000", "?"), "/Z");
+  EXPECT_EQ(file.ReadString("OutPath", "Path009", "?"), "/Z");
+  EXPECT_EQ(file.ReadString("Other", "Keep", "?"), "1");
+  EXPECT_EQ(file.ReadString("This Info", "Title", "?"), "Mirelo  Bmp⇒(Jpg or Png or Gif)");
+  EXPECT_EQ(file.ReadString("This Info", "Version", "?"), "1.70");
+  EXPECT_EQ(file.ReadString("This Info", "LocX", "?"), "12");
+  EXPECT_EQ(file.ReadString("This Info", "LocY", "?"), "-4");
+
+  const std::string text = ReadAll(path);
+  const size_t title = text.find("Title="), version = text.find("Version="), x = text.find("LocX="),
+               y = text.find("LocY=");
+  ASSERT_NE(y, std::string::npos);
+  EXPECT_TRUE(title < version && version < x && x < y) << text;
+}
+
+TEST(Settings, OnlyTenRowsAndNoEmptyOnesAreWritten) {
+  TempFolder folder;
+  TIniFile file(folder / "s.ini");
+  WindowSettings settings;
+  for (int i = 0; i < 12; ++i) settings.input_folders.push_back(i == 4 ? "" : "/f" + std::to_string(i));
+  SaveSettings(file, settings);
+  EXPECT_EQ(file.ReadString("InPath", "Path009", "?"), "/f9");
+  EXPECT_EQ(file.ReadString("InPath", "Path010", "?"), "?");
+  EXPECT_EQ(file.ReadString("InPath", "Path004", "?"), "?");
+  EXPECT_EQ(LoadSettings(file, 0, 0).input_folders.size(), 9u);
+}
+
+TEST(Settings, AnUnwritableFileRaisesWithItsPath) {
+  TempFolder folder;
+  WriteAll(folder / "file", "");
+  const std::string path = folder / "file/s.ini";  // a file stands where a folder should be
+  TIniFile file(path);
+  try {
+    SaveSettings(file, WindowSettings{});
+    FAIL() << "no error";
+  } catch (const EIniFileException& error) {
+    EXPECT_EQ(error.Message(), path + " に書き込めません");
+  }
+}
+
+}  // namespace
+}  // namespace mirelo

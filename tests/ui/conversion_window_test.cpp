@@ -1,0 +1,244 @@
+// Conversions from the main window: the current file and the batch run,
+// with their status texts, previews, locked buttons and failures.
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "ui/DirSelect_f.h"
+#include "ui/folder_controls.h"
+#include "ui/image_pane.h"
+#include "core/window_texts.h"
+#include "platform/jpeg_image.h"
+#include "tests/ui/main_window_fixture.h"
+
+namespace mirelo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records a widget's text each time it is painted, so that texts shown
+// while a handler runs can be checked afterwards.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(QLabel* label) : label_(label) { label_->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const std::string text = label_->text().toStdString();
+      if (texts.empty() || texts.back() != text) texts.push_back(text);
+    }
+    return false;
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QLabel* label_;
+};
+
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+class ConversionWindowTest : public MainWindowTest {
+ protected:
+  // Opens the window with `in` as input folder and `out` as output folder.
+  TForm1& OpenWith(const std::string& in, const std::string& out) {
+    TForm1& form = Open();
+    ChooseInputFolder(in);
+    dialogs_.modal_script = [&form, out](QDialog&) {
+      form.FolderDialog()->DirListBox1->SetDirectory(out);
+      form.FolderDialog()->bbtnOK->click();
+    };
+    form.bbtn_OutPathSet->click();
+    return form;
+  }
+
+  std::vector<QPushButton*> LockedButtons(TForm1& form) {
+    return {form.bbtn_InPathSet, form.bbtn_OutPathSet, form.bbtn_Conv,   form.bbtn_LstConv,
+            form.bbtn_EquPath1,  form.bbtn_EquPath2,   form.bbtn_Exit};
+  }
+
+  static std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The component count of a baseline JPEG's frame header (JPEG, SOF0: marker,
+  // length, precision, height, width, then the count).
+  static int JpegComponents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t sof = bytes.find("\xFF\xC0");
+    return sof == std::string::npos || sof + 9 >= bytes.size() ? -1 : static_cast<unsigned char>(bytes[sof + 9]);
+  }
+
+  // The width of a JPEG file as our reader sees it.
+  static int JpegWidth(const std::string& path) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(path);
+    return jpeg.Width();
+  }
+};
+
+TEST_F(ConversionWindowTest, CurrentConversionWritesAndShowsTheSelectedFile) {
+  const std::string in = Folder("in", {"a.bmp", "b.bmp"});  // 2 × 3 and 3 × 4
+  const std::string out = Folder("out");
+  WriteText(out + "/b.jpg", "old");
+  TForm1& form = OpenWith(in, out);
+  EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"b.jpg"}));
+
+  ClickRow(form.cklstbox_InFileBox, 1);
+  form.bbtn_Conv->click();
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  EXPECT_EQ(JpegWidth(out + "/b.jpg"), 3) << "the old file is replaced";
+  EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"b.jpg"}));
+  EXPECT_STREQ(form.img_OutPicture->Picture().Graphic()->ClassName(), "TJPEGImage");
+  EXPECT_EQ(form.img_OutPicture->Picture().Height(), 4);
+
+  // Rotated by 90 degrees, the next file comes out 3 × 2.
+  form.spbtn_ImgKaiten90->click();
+  ClickRow(form.cklstbox_InFileBox, 0);
+  form.bbtn_Conv->click();
+  EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(form.img_OutPicture->Picture().Width(), 3);
+  EXPECT_EQ(form.img_OutPicture->Picture().Height(), 2);
+  EXPECT_EQ(form.img_InPicture->Picture().Width(), 2) << "the source preview is not turned";
+  EXPECT_FALSE(form.img_TmpPicture->ShowsPicture());
+
+  // A click on an output row shows that file.
+  ClickRow(form.cklstbox_OutFileBox, 1);
+  EXPECT_EQ(form.img_OutPicture->Picture().Width(), 3);
+  EXPECT_EQ(form.img_OutPicture->Picture().Height(), 4);
+  EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+TEST_F(ConversionWindowTest, APngResultShowsInTheResultPreview) {
+  const std::string in = Folder("in", {"a.bmp", "b.bmp"});
+  const std::string out = Folder("out");
+  TForm1& form = OpenWith(in, out);
+  Pick(form.cmbCnvKind, 1);  // BMP → PNG
+  ClickRow(form.cklstbox_InFileBox, 1);
+  form.bbtn_Conv->click();
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"b.png"}));
+  EXPECT_STREQ(form.img_OutPicture->Picture().Graphic()->ClassName(), "TPNGObject");
+  EXPECT_EQ(form.img_OutPicture->Picture().Width(), 3);
+  EXPECT_EQ(form.img_OutPicture->Picture().Height(), 4);
+}
+
+TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
+  const std::string in = Folder("in", {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"});
+  const std::string out = Folder("out");
+  WriteText(out + "/c.jpg", "old");
+  TForm1& form = OpenWith(in, out);
+  for (int row : {0, 2, 4}) ToggleCheck(form.cklstbox_InFileBox, row);
+  form.spbtn_ImgGrayscale->click();
+  form.img_OutPicture->Picture().Assign(nullptr);
+  QApplication::processEvents();  // paint what is pending before the run
+
+  PaintedTexts status(form.findChild<QLabel*>("StatusBar1Panel0"));
+  PaintCount result_paints(form.img_OutPicture);
+  form.bbtn_LstConv->click();
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  const std::vector<std::string> want = {"画像の一括変換中.. (1/3)", "画像の一括変換中.. (2/3)",
+                                         "画像の一括変換中.. (3/3)", "画像の一括変換が終了しました"};
+  EXPECT_EQ(status.texts, want) << "each text is painted while the run goes on";
+  EXPECT_GE(result_paints.count, 3);
+
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.jpg", "c.jpg", "e.jpg"}));
+  EXPECT_EQ(JpegComponents(out + "/c.jpg"), 1) << "grayscale was on";
+  EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"a.jpg", "c.jpg", "e.jpg"}));
+  EXPECT_EQ(form.img_InPicture->Picture().Width(), 6) << "the third source";
+  EXPECT_EQ(form.img_OutPicture->Picture().Width(), 6) << "the third result";
+  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  EXPECT_EQ(Checks(form.cklstbox_InFileBox), (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 4) << "the selection does not move";
+}
+
+TEST_F(ConversionWindowTest, GifResultsWithoutAReaderDoNotStopTheBatch) {
+  // GIF files are written but not read yet: the result preview is emptied
+  // and the run goes on.
+  const std::string in = Folder("in", {"a.bmp", "b.bmp", "c.bmp"});
+  const std::string out = Folder("out");
+  TForm1& form = OpenWith(in, out);
+  Pick(form.cmbCnvKind, 2);  // BMP → GIF
+  for (int row : {0, 1, 2}) ToggleCheck(form.cklstbox_InFileBox, row);
+  form.bbtn_LstConv->click();
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.gif", "b.gif", "c.gif"}));
+  EXPECT_EQ(form.img_OutPicture->Picture().Graphic(), nullptr);
+}
+
+TEST_F(ConversionWindowTest, ABatchErrorStopsTheRunAndLeavesTheButtonsUsable) {
+  const std::string in = Folder("in", {"a.bmp"});
+  WriteText(in + "/b.bmp", "BM but not a bitmap");
+  WriteBitmap(in + "/c.bmp", 4, 4, clRed);
+  const std::string out = Folder("out");
+  TForm1& form = OpenWith(in, out);
+  form.bbtn_AllCheck->click();
+
+  form.bbtn_LstConv->click();
+  EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"ビットマップイメージが不正です"}));
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.jpg"})) << "the third file is not converted";
+  EXPECT_EQ(form.StatusText(), "画像の一括変換中.. (1/3)");
+  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+TEST_F(ConversionWindowTest, ABatchWithNothingCheckedOnlyFinishes) {
+  const std::string in = Folder("in", {"a.bmp", "b.bmp"});
+  const std::string out = Folder("out", {"o.bmp"});
+  TForm1& form = OpenWith(in, out);
+  form.bbtn_AllCheck->click();
+  // Refilling the input list clears the marks but leaves the batch button on.
+  form.bbtn_EquPath2->click();
+  ASSERT_TRUE(form.bbtn_LstConv->isEnabled());
+  ASSERT_EQ(Checks(form.cklstbox_InFileBox), (std::vector<bool>{false}));
+
+  form.bbtn_LstConv->click();
+  EXPECT_EQ(form.StatusText(), texts::kStatusBatchDone);
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"o.bmp"}));
+  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled());
+
+  // The current-conversion button is on now, but with no row selected it
+  // does nothing.
+  ASSERT_EQ(form.cklstbox_InFileBox->ItemIndex(), -1);
+  form.bbtn_Conv->click();
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"o.bmp"}));
+  EXPECT_TRUE(dialogs_.errors.empty());
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ConversionWindowTest, NoConversionWithoutAnOutputFolder) {
+  const std::string in = Folder("in", {"zz-mirelo-test.bmp"});
+  WriteText(settings_path_, "[InPath]\nPath000=" + in + "\n");
+  ASSERT_FALSE(fs::exists("/zz-mirelo-test.jpg"));
+  TForm1& form = Open();
+  Pick(form.ComboBox1, 0);
+  form.bbtn_AllCheck->click();
+  ASSERT_TRUE(form.bbtn_LstConv->isEnabled());
+  const std::string status = form.StatusText();
+
+  form.bbtn_LstConv->click();
+  ClickRow(form.cklstbox_InFileBox, 0);
+  form.bbtn_ConvClick();  // the button itself stays off without an output folder
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  for (const auto& message : dialogs_.messages) {
+    EXPECT_EQ(message.caption, "確認");
+    EXPECT_EQ(message.text, texts::kNoOutputFolder);
+  }
+  EXPECT_FALSE(fs::exists("/zz-mirelo-test.jpg"));
+  EXPECT_EQ(form.StatusText(), status);
+  EXPECT_TRUE(form.bbtn_LstConv->isEnabled());
+  EXPECT_TRUE(form.bbtn_InPathSet->isEnabled());
+  EXPECT_FALSE(form.bbtn_Conv->isEnabled());
+}
+
+}  // namespace
+}  // namespace mirelo::testing

@@ -1,0 +1,28 @@
+// The window program: registers the picture formats, starts Qt, makes the
+// main window and the folder dialog, and runs until the main window closes.
+#include <QApplication>
+
+#include "ui/Pictra_f.h"
+#include "ui/dialog_service.h"
+#include "core/formats.h"
+#include "core/settings_file.h"
+#include "ui/translation.h"
+
+int main(int argc, char* argv[]) {
+  mirelo::RegisterImageFormats();
+  int status = 0;
+  {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Mirelo");
+    mirelo::InstallJapaneseTranslation(application);
+
+    mirelo::QtDialogService dialogs;
+    mirelo::TForm1 form(dialogs,
+                        mirelo::SettingsFileName(QCoreApplication::applicationFilePath().toStdString()));
+    form.CreateFolderDialog();
+    form.show();
+    status = QApplication::exec();
+  }
+  mirelo::UnregisterImageFormats();
+  return status;
+}
