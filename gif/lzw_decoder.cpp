@@ -232,12 +232,12 @@ class TLZWDecoder {
   }
 
   // The length of the string of a code in a table that holds forward links
-  // (only corrupt data make them), and its first value; a chain that loops
-  // is an error.
+  // (only corrupt data make them), and its first value. A chain longer than
+  // the table loops, through one entry or several: an error.
   uint32_t WalkChain(uint32_t code, uint8_t& first) const {
     uint32_t length = 1;
     while (code >= clear_) {
-      if (prefix_[code] == code || length > kMaxChain) throw GIFException(gif_texts::kCircularTableEntry);
+      if (length > kMaxChain) throw GIFException(gif_texts::kCircularTableEntry);
       code = prefix_[code];
       ++length;
     }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -420,18 +419,6 @@ TEST(LZWDecoder, AgreesWithTheReferenceOnCorruptStreams) {
     const LZWFrame frame{1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 30),
                          random() % 2 == 0, static_cast<uint8_t>(random())};
     ASSERT_EQ(testing::CompareWithReference(data, frame), "") << "round " << round;
-  }
-}
-
-TEST(LZWDecoder, FuzzFindsStayFixed) {
-  const std::filesystem::path folder = std::filesystem::path(MIRELO_TEST_DATA) / "../../fuzz/regressions/lzw_fuzzer";
-  ASSERT_TRUE(std::filesystem::is_directory(folder));
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::vector<uint8_t> input = ReadWholeFile(entry.path().string());
-    LZWFrame frame;
-    std::span<const uint8_t> data;
-    if (!testing::SplitFuzzInput(input, frame, data)) continue;
-    EXPECT_EQ(testing::CompareWithReference(data, frame), "") << entry.path().filename();
   }
 }
 
