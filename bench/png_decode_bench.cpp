@@ -7,10 +7,6 @@
 //   png_decode_bench --peak-memory  peak resident memory of one decode each
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -20,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ratio_reporter.h"
+#include "bench/decoder_comparison.h"
 #include "bench/test_image.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
@@ -28,10 +24,7 @@
 namespace mirelo::bench {
 namespace {
 
-std::vector<uint8_t>& File() {
-  static std::vector<uint8_t> file;
-  return file;
-}
+std::vector<uint8_t>& File() { return ComparedFile(); }
 
 // The photograph as our writer saves it with its defaults.
 std::vector<uint8_t> PhotoPng() {
@@ -111,42 +104,16 @@ void BM_LibpngDecode(benchmark::State& state) {
 BENCHMARK(BM_MireloLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
 
-
-// One decode in a fresh process: "mirelo", "libpng", or "none" to read the
-// file alone.
-int DecodeOnce(const std::string& which, const std::string& path) {
-  const std::vector<uint8_t> file = ReadWholeFile(path);
-  if (which == "mirelo") LoadWithMirelo(file);
-  if (which == "libpng" && LoadWithLibpng(file) == 0) return 1;
-  return 0;
+// One decode by the named side, for the memory report.
+bool DecodeOnce(const std::string& which, const std::vector<uint8_t>& file) {
+  if (which == "mirelo") return LoadWithMirelo(file) > 0;
+  return which == "libpng" && LoadWithLibpng(file) != 0;
 }
 
-// Peak memory of each decoder, each in a process of its own, against the
-// process that only reads the file.
-int PeakMemory(const char* self) {
-  const std::string path = "/tmp/png_decode_bench_" + std::to_string(::getpid()) + ".png";
-  const std::vector<uint8_t> file = PhotoPng();
-  {
-    TFileStream out(path, fmCreate);
-    out.WriteBuffer(file.data(), file.size());
-  }
-  std::printf("%d x %d photograph, %zu bytes of PNG; picture %zu bytes\n", kPhotoWidth, kPhotoHeight, file.size(),
-              size_t{3} * kPhotoWidth * kPhotoHeight);
-  for (const char* which : {"none", "mirelo", "libpng"}) {
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const std::string flag = std::string("--decode-once=") + which;
-      ::execl(self, self, flag.c_str(), path.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    std::printf("peak resident memory, %-6s: %ld KiB\n", which, usage.ru_maxrss);
-  }
-  ::unlink(path.c_str());
-  return 0;
+std::string Describe(const std::vector<uint8_t>& file) {
+  return std::to_string(kPhotoWidth) + " x " + std::to_string(kPhotoHeight) + " photograph, " +
+         std::to_string(file.size()) + " bytes of PNG; picture " +
+         std::to_string(size_t{3} * kPhotoWidth * kPhotoHeight) + " bytes";
 }
 
 }  // namespace
@@ -154,19 +121,7 @@ int PeakMemory(const char* self) {
 
 int main(int argc, char** argv) {
   using namespace mirelo::bench;
-  if (argc == 3 && std::strncmp(argv[1], "--decode-once=", 14) == 0) return DecodeOnce(argv[1] + 14, argv[2]);
-  if (argc == 2 && std::strcmp(argv[1], "--peak-memory") == 0) return PeakMemory("/proc/self/exe");
-  // Interleaving is the default here; a later flag on the command line wins.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  // A file named on the command line, or the synthetic photograph; made
-  // outside every timing.
-  File() = count > 1 ? mirelo::ReadWholeFile(args[1]) : PhotoPng();
-  RatioReporter reporter("BM_MireloLoad", "BM_LibpngDecode", "PNG load / libpng decode");
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunDecoderComparison(argc, argv,
+                              {".png", "mirelo", "libpng", "BM_MireloLoad", "BM_LibpngDecode",
+                               "PNG load / libpng decode", PhotoPng, Describe, DecodeOnce});
 }
