@@ -261,6 +261,41 @@ TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
   UnregisterPlatformFormats();
 }
 
+TEST(JpegReader, DataThatEndsEarlyStillGivesAPictureButIsMarked) {
+  TBitmap noise(64, 48, pf24bit);
+  FillNoise(noise, 7);
+  const std::vector<uint8_t> made = Encode(noise, false);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> whole;
+    int width, height;
+  };
+  const Case cases[] = {{"made in the test", made, 64, 48},
+                        {"testorig.jpg", ReadWholeFile(kJpegs + "testorig.jpg"), 227, 149},
+                        {"progressive testimgp.jpg", ReadWholeFile(kJpegs + "testimgp.jpg"), 227, 149}};
+  for (const Case& c : cases) {
+    TJPEGImage whole;
+    TSpanStream all(c.whole);
+    whole.LoadFromStream(all);
+    EXPECT_FALSE(whole.EndedEarly()) << c.name;
+    // Cut halfway through (inside the scans, not in a table between them),
+    // and just before the end-of-image marker.
+    for (size_t keep : {c.whole.size() / 2, c.whole.size() - 2}) {
+      TJPEGImage cut;
+      TSpanStream part(std::span<const uint8_t>(c.whole.data(), keep));
+      cut.LoadFromStream(part);
+      EXPECT_TRUE(cut.EndedEarly()) << c.name << " cut at " << keep;
+      EXPECT_EQ(cut.Width(), c.width) << c.name;
+      EXPECT_EQ(cut.Height(), c.height) << c.name;
+      TJPEGImage copy;
+      copy.Assign(&cut);
+      EXPECT_TRUE(copy.EndedEarly()) << c.name;
+      copy.Assign(&noise);
+      EXPECT_FALSE(copy.EndedEarly()) << c.name;
+    }
+  }
+}
+
 TEST(JpegReader, HugePicturesFromTinyFilesFailWithoutTakingGigabytes) {
   // Found by fuzzing: a 300-byte progressive file claiming 63233 × 38371
   // pixels made libjpeg allocate 7 GB of coefficient buffers, and a 238-byte
