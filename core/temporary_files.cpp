@@ -21,8 +21,10 @@ struct TemporaryRegistry {
   std::vector<std::string> paths;
 };
 
+// Never destroyed: a signal may end the process while static objects are
+// being torn down at exit, and the registry must still be there for it.
 TemporaryRegistry& Registry() {
-  static TemporaryRegistry registry;
+  static TemporaryRegistry& registry = *new TemporaryRegistry;
   return registry;
 }
 

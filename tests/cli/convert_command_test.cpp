@@ -293,7 +293,22 @@ TEST(ConvertCommand, EndingSignalsRemoveTheTemporariesInFlight) {
   }
 }
 
+// Whether this build (and so the converter beside it) runs under
+// AddressSanitizer, whose quarantine keeps freed memory resident.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST(ConvertCommand, AMemoryLimitKeepsPicturesOutOfFlightTogether) {
+  if (kAddressSanitizer) GTEST_SKIP() << "peak memory means nothing under AddressSanitizer";
   TempFolder in;
   for (unsigned i = 1; i <= 2; ++i) WriteBitmap(in / ("noise" + std::to_string(i) + ".bmp"), 2000, 1500, i);
   // Each needs about 9 + 24 + 9 MB by the budget's reckoning: 60M holds one.
