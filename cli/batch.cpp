@@ -81,7 +81,7 @@ std::string ConvertOne(const std::string& input, const Options& options, MemoryB
 
   InputFile file(input);
   const uint64_t need = ConversionMemory(ProbePicture(file.Bytes(), FileExtension(input)), file.Size(), budget.Limit());
-  file.Unmap();
+  file.Release();
   const auto reservation = budget.Reserve(need);
 
   // What the window's source preview would hold: the picture the loader

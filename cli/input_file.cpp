@@ -11,6 +11,10 @@ namespace mirelo::cli {
 
 namespace {
 
+// Files up to this size are read for probing: mapping and unmapping costs
+// more than reading them.
+constexpr uint64_t kReadWhole = 64 * 1024;
+
 const char* KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -32,17 +36,25 @@ InputFile::InputFile(const std::string& path) {
   // Reads of a regular file never wait; the flag only mattered for opening.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<uint64_t>(info.st_size);
-  if (size_ > 0) {
-    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped != MAP_FAILED) mapped_ = static_cast<const uint8_t*>(mapped);
+  if (size_ <= kReadWhole) {
+    small_.resize(static_cast<size_t>(size_));
+    const ssize_t got = ::pread(fd, small_.data(), small_.size(), 0);
+    small_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    content_ = small_;
+  } else {
+    mapped_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped_ == MAP_FAILED) mapped_ = nullptr;
+    if (mapped_ != nullptr) content_ = {static_cast<const uint8_t*>(mapped_), static_cast<size_t>(size_)};
   }
 }
 
-InputFile::~InputFile() { Unmap(); }
+InputFile::~InputFile() { Release(); }
 
-void InputFile::Unmap() {
-  if (mapped_ != nullptr) ::munmap(const_cast<uint8_t*>(mapped_), size_);
+void InputFile::Release() {
+  if (mapped_ != nullptr) ::munmap(mapped_, size_);
   mapped_ = nullptr;
+  small_ = {};
+  content_ = {};
 }
 
 }  // namespace mirelo::cli
