@@ -1,15 +1,29 @@
 // mirelo-convert: the window's conversions for scripts and batches.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
 
-#include "core/formats.h"
 #include "cli/batch.h"
+#include "cli/memory_budget.h"
 #include "cli/options.h"
+#include "cli/signals.h"
+#include "core/formats.h"
+
+namespace {
+
+// Why the output folder cannot be used, or nothing.
+const char* OutputFolderProblem(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return "does not exist";
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  return nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace mirelo;
@@ -25,16 +39,22 @@ int main(int argc, char** argv) {
     std::cout << UsageText();
     return 0;
   }
-  std::error_code error;
-  if (!std::filesystem::is_directory(options.output_folder, error)) {
-    std::cerr << "mirelo-convert: the output folder " << options.output_folder << " does not exist\n";
+  if (const char* problem = OutputFolderProblem(options.output_folder)) {
+    std::cerr << "mirelo-convert: the output folder " << options.output_folder << " " << problem << "\n";
     return 2;
   }
 
+  // Before any other thread starts, so that every thread leaves the signals
+  // to the one that removes the temporaries.
+  RemoveTemporariesOnSignals();
   // Formats (and every shared table) are set up before any worker starts.
   RegisterImageFormats();
-  const std::vector<std::string> files = ExpandInputs(options.inputs);
+  const ExpandedInputs inputs = ExpandInputs(options.inputs);
+  for (const std::string& folder : inputs.folders_without_bitmaps)
+    std::fprintf(stderr, "mirelo-convert: %s: the folder holds no bitmaps (.bmp files)\n", folder.c_str());
+  const std::vector<std::string>& files = inputs.files;
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  MemoryBudget budget(options.memory_limit != 0 ? options.memory_limit : DefaultMemoryLimit());
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   size_t failed = 0;
   auto on_done = [&](const FileResult& result, size_t done) {
@@ -46,12 +66,12 @@ int main(int argc, char** argv) {
     if (terminal) std::fprintf(stderr, "[%zu/%zu] %s", done, files.size(), result.input.c_str());
     std::fflush(stderr);
   };
-  ConvertAll(files, options, jobs, on_done);
+  ConvertAll(files, options, jobs, budget, on_done);
   // Quiet on success unless someone watches; scripts read the exit status.
   if (terminal) std::fprintf(stderr, "\r\033[K");
-  if (terminal || failed != 0)
+  if (!files.empty() && (terminal || failed != 0))
     std::fprintf(stderr, "%zu of %zu files converted%s\n", files.size() - failed, files.size(),
                  failed != 0 ? ", some failed" : "");
   UnregisterImageFormats();
-  return failed == 0 ? 0 : 1;
+  return failed == 0 && inputs.folders_without_bitmaps.empty() ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "cli/memory_budget.h"
+
 namespace mirelo::cli {
 
 namespace {
@@ -22,7 +24,8 @@ unsigned ParseCount(const std::string& text, const std::string& option) {
 }  // namespace
 
 const char* UsageText() {
-  return "Usage: mirelo-convert --to jpg|png|gif|bmp [--rotate 90|180|270] [--gray] [-j N] -o OUTDIR FILE|FOLDER...\n"
+  return "Usage: mirelo-convert --to jpg|png|gif|bmp [--rotate 90|180|270] [--gray] [-j N] [--memory-limit SIZE]\n"
+         "                      -o OUTDIR FILE|FOLDER...\n"
          "\n"
          "Converts pictures with the same routines and settings as the Mirelo window.\n"
          "A FOLDER stands for its \".bmp\" files; a FILE may be any picture Mirelo reads.\n"
@@ -33,10 +36,16 @@ const char* UsageText() {
          "  --rotate ANGLE   turn the picture clockwise first\n"
          "  --gray           write JPEG files in 256 levels of grey\n"
          "  -j, --jobs N     convert N files at a time (default: one per core)\n"
+         "  --memory-limit SIZE\n"
+         "                   the memory the pictures in flight may take, e.g. 512M or 2G\n"
+         "                   (default: half of the memory available); a file waits for\n"
+         "                   room, and a picture that needs more than SIZE fails\n"
          "  -o, --output DIR the output folder\n"
          "  -h, --help       show this text\n"
          "\n"
-         "Exit status: 0 when every file was written, 1 when any failed, 2 for bad arguments.\n";
+         "Exit status: 0 when every file was written, 1 when any failed or a FOLDER held no\n"
+         "bitmaps, 2 for bad arguments. Ended by a signal, it first removes the files it was\n"
+         "writing.\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
@@ -71,6 +80,11 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       options.jobs = ParseCount(value(arg), arg);
     } else if (arg.rfind("-j", 0) == 0 && arg.size() > 2 && arg[2] != '-') {
       options.jobs = ParseCount(arg.substr(2), "-j");
+    } else if (arg == "--memory-limit") {
+      const std::string& size = value(arg);
+      const std::optional<uint64_t> bytes = ParseByteSize(size);
+      if (!bytes) throw std::runtime_error("--memory-limit expects a size such as 512M or 2G, not '" + size + "'");
+      options.memory_limit = *bytes;
     } else if (arg == "-o" || arg == "--output") {
       options.output_folder = value(arg);
     } else if (arg == "--") {

@@ -1,6 +1,7 @@
 // Command-line options of mirelo-convert.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct Options {
   int angle = 0;
   bool grayscale = false;
   unsigned jobs = 0;  // 0: one per core
+  uint64_t memory_limit = 0;  // bytes; 0: DefaultMemoryLimit()
   std::string output_folder;
   std::vector<std::string> inputs;
   bool help = false;

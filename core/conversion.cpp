@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "core/rotation.h"
+#include "core/temporary_files.h"
 #include "gif/gifimage.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
@@ -70,19 +70,23 @@ std::string FolderOf(const std::string& path) {
   throw EFCreateError(Format(texts::kCannotCreateFile, path.c_str()));
 }
 
-// Opens a new, hidden file beside `path` (so that file lists never show it
-// half written).
-int OpenTemporaryBeside(const std::string& path, std::string& temporary) {
-  const std::string stem = JoinPath(FolderOf(path), "." + BareName(path) + ".");
-  const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (std::hash<std::thread::id>{}(std::this_thread::get_id()) << 1) ^
-                    static_cast<unsigned long long>(::getpid());
-  for (unsigned attempt = 0; attempt < 64; ++attempt) {
-    temporary = stem + std::to_string((seed + attempt * 7919) % 1000000007ull) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// A picture without pixels has nothing to encode: JPEG would give an empty
+// file, GIF a file without frames and BMP a picture of 0 × 0.
+constexpr const char* kNoPixels = "幅または高さが 0 の画像は変換できません";
+// A failed write names the output file and the system's reason.
+constexpr const char* kCannotWriteFile = "ファイル %s に書き込めません (%s)";
+
+// A replacement keeps the replaced file's permission bits, and its owner and
+// group when we may set them (as root). The set-id bits are kept only with
+// the owner they belonged to. Failing that the file has the mode and owner
+// every new file gets, which is no reason to refuse the conversion.
+void KeepOwnerAndMode(int fd, const struct stat& replaced) {
+  const bool same_owner = ::geteuid() == 0 ? ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0
+                                           : ::geteuid() == replaced.st_uid;
+  const mode_t mode = replaced.st_mode & (same_owner ? 07777 : 01777);
+  if (::fchmod(fd, mode) != 0) {
+    // The new file keeps the default mode.
   }
-  return -1;
 }
 
 // Which encoder a conversion makes, and what it sets before assigning.
@@ -98,8 +102,9 @@ bool Convert(ConversionPanes panes, const std::string& source_name, const Conver
     ~EmptyScratch() { scratch.Assign(nullptr); }
   } empty_scratch{panes.scratch};
 
-  std::unique_ptr<TGraphic> encoder = make_encoder(settings);
   TBitmap* bitmap = &panes.source.Bitmap();
+  if (bitmap->Width() == 0 || bitmap->Height() == 0) throw EInvalidGraphic(kNoPixels);
+  std::unique_ptr<TGraphic> encoder = make_encoder(settings);
   if (settings.angle != 0) {
     panes.scratch.Assign(&panes.source);
     RotateImage(panes.scratch, settings.angle);
@@ -119,20 +124,24 @@ std::unique_ptr<TGraphic> MakeJpegEncoder(const ConversionSettings& settings) {
 }  // namespace
 
 void SaveGraphicReplacing(TGraphic& graphic, const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || ::access(path.c_str(), W_OK) != 0))
-    CannotCreate(path);
+  struct stat replaced {};
+  const bool replacing = ::stat(path.c_str(), &replaced) == 0;
+  if (replacing && (S_ISDIR(replaced.st_mode) || ::access(path.c_str(), W_OK) != 0)) CannotCreate(path);
   std::string temporary;
-  const int fd = OpenTemporaryBeside(path, temporary);
+  const int fd = CreateTemporaryFile(FolderOf(path), temporary);
   if (fd < 0) CannotCreate(path);
   TFileStream stream(fd, temporary);
   try {
     graphic.SaveToStream(stream);
+    // After the writes, which may clear set-id bits.
+    if (replacing && S_ISREG(replaced.st_mode)) KeepOwnerAndMode(fd, replaced);
     if (!stream.Close()) throw EWriteError(texts::kStreamWriteError);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) CannotCreate(path);
+    if (!CommitTemporaryFile(temporary, path)) CannotCreate(path);
   } catch (...) {
     stream.Close();
-    ::unlink(temporary.c_str());
+    DiscardTemporaryFile(temporary);
+    if (stream.LastError() != 0)
+      throw EWriteError(Format(kCannotWriteFile, path.c_str(), std::strerror(stream.LastError())));
     throw;
   }
 }

@@ -1,6 +1,20 @@
-// libjpeg glue. Between setjmp and the last libjpeg call of each function
-// there are no objects with destructors: libjpeg leaves through longjmp, which
-// would skip them.
+// libjpeg glue.
+//
+// libjpeg reports a fatal error by calling the error manager's error_exit,
+// which must not return; ours leaves with longjmp to the frame that runs the
+// current step, and that frame returns libjpeg's message code so that the
+// C++ exception is raised in our own frames. Three rules keep this sound.
+// A variable of the frame that calls setjmp and is changed after setjmp is
+// indeterminate after the jump unless it is volatile: the one frame that
+// calls setjmp here (RunGuarded) changes none of its own variables after it,
+// and everything libjpeg works on lives in the caller's frame and is reached
+// through references. Each frame that can be jumped to has its own jmp_buf,
+// installed on entry and withdrawn before it returns, so a jump never lands in
+// a frame that has already returned. longjmp skips destructors, so between
+// setjmp and the last libjpeg call of a step there are no objects with
+// destructors: libjpeg's own pool or buffers made before the step hold what
+// it needs, and anything allocated in between is handed to the caller's frame
+// before the next libjpeg call.
 #include "platform/jpeg_codec.h"
 
 #include <csetjmp>
@@ -10,6 +24,7 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace mirelo::jpeg {
 
@@ -17,17 +32,27 @@ namespace {
 
 struct ErrorManager {
   jpeg_error_mgr pub;
-  jmp_buf jump;
+  std::jmp_buf* jump = nullptr;  // the running step's; null between steps
+  int result = 0;                // what the last step returned
+  bool ended_early = false;
 };
 
 extern "C" void ErrorExit(j_common_ptr cinfo) {
   auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
-  std::longjmp(manager->jump, 1);
+  // Outside a step libjpeg is only asked to free its memory, which cannot
+  // fail; were it to, there would be no frame to return to.
+  if (manager->jump == nullptr) std::abort();
+  std::longjmp(*manager->jump, 1);
 }
 
 // Warnings and trace messages are dropped: a JPEG that libjpeg can decode is
-// shown, however it was damaged.
-extern "C" void EmitMessage(j_common_ptr, int) {}
+// shown, however it was damaged. Only data that ended before the picture did
+// is remembered, for callers that must not take a partial picture for a
+// whole one.
+extern "C" void EmitMessage(j_common_ptr cinfo, int msg_level) {
+  auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (msg_level < 0 && manager->pub.msg_code == JWRN_JPEG_EOF) manager->ended_early = true;
+}
 extern "C" void OutputMessage(j_common_ptr) {}
 
 void InstallErrorManager(ErrorManager& manager) {
@@ -48,6 +73,22 @@ constexpr long kMaxLibjpegMemory = 1L << 30;
 
 int FailureCode(const ErrorManager& manager) { return manager.pub.msg_code != 0 ? manager.pub.msg_code : kUnknownError; }
 
+// Runs one step of libjpeg calls with its own jump target and returns what
+// the step returned, or libjpeg's message code when libjpeg failed.
+template <typename Step>
+int RunGuarded(ErrorManager& manager, Step&& step) {
+  std::jmp_buf jump;
+  std::jmp_buf* const enclosing = manager.jump;
+  manager.jump = &jump;
+  if (setjmp(jump) == 0) {
+    manager.result = step();
+  } else {
+    manager.result = FailureCode(manager);
+  }
+  manager.jump = enclosing;
+  return manager.result;
+}
+
 struct Colormap {
   int count = 0;
   int components = 0;
@@ -64,22 +105,9 @@ bool AllocateImage(std::shared_ptr<TBitmapImage>& image, int width, int height, 
   }
 }
 
-}  // namespace
-
-int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, std::vector<uint8_t>& out) {
-  jpeg_compress_struct cinfo;
-  ErrorManager manager;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  std::memset(&cinfo, 0, sizeof cinfo);
-  InstallErrorManager(manager);
-  cinfo.err = &manager.pub;
-  if (setjmp(manager.jump) != 0) {
-    const int code = FailureCode(manager);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return code;
-  }
+// Every libjpeg call of one compression.
+int CompressStep(jpeg_compress_struct& cinfo, int width, int height, RowSource& rows, const CompressSettings& settings,
+                 unsigned char*& buffer, unsigned long& size) {
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = static_cast<JDIMENSION>(width);
@@ -97,24 +125,14 @@ int Compress(int width, int height, RowSource& rows, const CompressSettings& set
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-
-  bool stored = true;
-  try {
-    out.assign(buffer, buffer + size);
-  } catch (...) {
-    stored = false;
-  }
-  std::free(buffer);
-  return stored ? 0 : kNoMemory;
+  return 0;
 }
 
-namespace {
-
-// Everything up to the first output row; returns 0 or the failure code.
-int DecodeInto(jpeg_decompress_struct& cinfo, ErrorManager& manager, const std::vector<uint8_t>& data,
-               const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image, Colormap& colormap) {
-  if (setjmp(manager.jump) != 0) return FailureCode(manager);
+// Every libjpeg call of one decoding; returns 0 or the failure code.
+int DecodeStep(jpeg_decompress_struct& cinfo, const std::vector<uint8_t>& data, const DecodeSettings& settings,
+               std::shared_ptr<TBitmapImage>& image, Colormap& colormap) {
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
   const bool gray = cinfo.num_components == 1;
@@ -155,25 +173,44 @@ int DecodeInto(jpeg_decompress_struct& cinfo, ErrorManager& manager, const std::
 
 }  // namespace
 
-int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image) {
+int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, std::vector<uint8_t>& out) {
+  jpeg_compress_struct cinfo;
+  ErrorManager manager;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  InstallErrorManager(manager);
+  cinfo.err = &manager.pub;
+  const int code =
+      RunGuarded(manager, [&] { return CompressStep(cinfo, width, height, rows, settings, buffer, size); });
+  jpeg_destroy_compress(&cinfo);
+  if (code != 0) {
+    std::free(buffer);
+    return code;
+  }
+  bool stored = true;
+  try {
+    out.assign(buffer, buffer + size);
+  } catch (...) {
+    stored = false;
+  }
+  std::free(buffer);
+  return stored ? 0 : kNoMemory;
+}
+
+int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image,
+           bool& ended_early) {
   jpeg_decompress_struct cinfo;
   ErrorManager manager;
   Colormap colormap;
   std::memset(&cinfo, 0, sizeof cinfo);
   InstallErrorManager(manager);
   cinfo.err = &manager.pub;
-  if (setjmp(manager.jump) != 0) {
-    jpeg_destroy_decompress(&cinfo);
-    image.reset();
-    return FailureCode(manager);
-  }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
-  const int code = DecodeInto(cinfo, manager, data, settings, image, colormap);
+  const int code = RunGuarded(manager, [&] { return DecodeStep(cinfo, data, settings, image, colormap); });
   jpeg_destroy_decompress(&cinfo);
+  ended_early = manager.ended_early;
   if (code != 0) {
     image.reset();
-    if (code == kNoMemory) return kNoMemory;
     return code;
   }
   if (colormap.count > 0) {

@@ -37,7 +37,10 @@ struct DecodeSettings {
 // Decodes a JFIF file: colour files into a 24-bit image, grayscale files (and
 // every file when quantising) into an 8-bit image with libjpeg's palette of
 // at most 236 colours. Returns 0 and sets `image`, or libjpeg's message code;
-// a picture too large to hold raises EOutOfMemory.
-int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image);
+// a picture too large to hold raises EOutOfMemory. `ended_early` tells
+// whether the data ended before the picture did: libjpeg then still gives a
+// picture, with what was missing filled in.
+int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image,
+           bool& ended_early);
 
 }  // namespace mirelo::jpeg

@@ -72,6 +72,7 @@ TJPEGImage::~TJPEGImage() = default;
 void TJPEGImage::Assign(TPersistent* source) {
   if (auto* bitmap = dynamic_cast<TBitmap*>(source)) {
     data_.clear();
+    ended_early_ = false;
     bitmap_ = std::make_unique<TBitmap>();
     bitmap_->Assign(bitmap);
     Changed(this);
@@ -80,6 +81,7 @@ void TJPEGImage::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TJPEGImage*>(source)) {
     if (other == this) return;
     data_ = other->data_;
+    ended_early_ = other->ended_early_;
     quality_ = other->quality_;
     grayscale_ = other->grayscale_;
     bitmap_.reset();
@@ -126,8 +128,10 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   settings.smoothing = smoothing_;
   settings.quantize_colours = pixel_format_ == TJPEGPixelFormat::jf8Bit;
   std::shared_ptr<TBitmapImage> image;
-  const int code = jpeg::Decode(data, settings, image);
+  bool ended_early = false;
+  const int code = jpeg::Decode(data, settings, image, ended_early);
   if (code != 0) RaiseJpegFailure(code);
+  ended_early_ = ended_early;
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetImage(std::move(image));
   bitmap_ = std::move(bitmap);

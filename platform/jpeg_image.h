@@ -79,6 +79,10 @@ class TJPEGImage : public TGraphic {
   // The picture as a bitmap: the assigned one, or the decoded file.
   const TBitmap* Bitmap() const { return bitmap_.get(); }
   const std::vector<uint8_t>& Data() const { return data_; }
+  // The loaded file ended before its picture did; the picture shows what was
+  // there (libjpeg fills the rest in grey), as a viewer should, but a
+  // converter must not pass it off as the whole picture.
+  bool EndedEarly() const { return ended_early_; }
 
  protected:
   void AssignTo(TPersistent* dest) override;
@@ -86,6 +90,7 @@ class TJPEGImage : public TGraphic {
  private:
   std::unique_ptr<TBitmap> bitmap_;
   std::vector<uint8_t> data_;
+  bool ended_early_ = false;
   int quality_;
   bool grayscale_;
   bool progressive_;

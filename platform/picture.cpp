@@ -57,12 +57,26 @@ TBitmap& TPicture::Bitmap() {
 int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
 int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
 
-void TPicture::LoadFromFile(const std::string& path) {
+namespace {
+
+std::unique_ptr<TGraphic> NewGraphicFor(const std::string& path) {
   const std::string extension = FileExtension(path);
   const TFileFormat* format = PictureFileFormats().Find(extension);
   if (format == nullptr) throw EInvalidGraphic(Format(texts::kUnknownExtension, extension.c_str()));
-  std::unique_ptr<TGraphic> graphic = format->factory();
+  return format->factory();
+}
+
+}  // namespace
+
+void TPicture::LoadFromFile(const std::string& path) {
+  std::unique_ptr<TGraphic> graphic = NewGraphicFor(path);
   graphic->LoadFromFile(path);
+  SetGraphic(std::move(graphic));
+}
+
+void TPicture::LoadFromOpenFile(const std::string& path, TStream& stream) {
+  std::unique_ptr<TGraphic> graphic = NewGraphicFor(path);
+  graphic->LoadFromStream(stream);
   SetGraphic(std::move(graphic));
 }
 

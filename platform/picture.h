@@ -63,6 +63,9 @@ class TPicture : public TPersistent {
   // 処理できません" when none is registered), lets a new object of it read the
   // file and keeps it. On failure the previous graphic stays.
   void LoadFromFile(const std::string& path);
+  // The same for a file already open as `stream`, whose class is chosen by
+  // the extension of `path`.
+  void LoadFromOpenFile(const std::string& path, TStream& stream);
   void SaveToFile(const std::string& path);
 
   // From another picture or graphic a copy of its graphic is made; null

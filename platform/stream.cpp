@@ -137,6 +137,7 @@ TFileStream::~TFileStream() { Close(); }
 bool TFileStream::Close() {
   if (fd_ < 0) return true;
   const int result = ::close(fd_);
+  if (result != 0) last_error_ = errno;
   fd_ = -1;
   return result == 0;
 }
@@ -153,7 +154,10 @@ size_t TFileStream::Write(const void* buffer, size_t count) {
   for (;;) {
     const ssize_t n = ::write(fd_, buffer, count);
     if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) return 0;
+    if (errno != EINTR) {
+      last_error_ = errno;
+      return 0;
+    }
   }
 }
 

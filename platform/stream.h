@@ -96,6 +96,9 @@ class TFileStream : public TStream {
   ~TFileStream() override;
   // Closes now; false when the system reports a failure (data not written).
   bool Close();
+  // The system's error number of the last failed write or close, 0 when
+  // none failed.
+  int LastError() const { return last_error_; }
 
   size_t Read(void* buffer, size_t count) override;
   size_t Write(const void* buffer, size_t count) override;
@@ -105,6 +108,7 @@ class TFileStream : public TStream {
  private:
   std::string path_;
   int fd_ = -1;
+  int last_error_ = 0;
 };
 
 // The whole content of a file, read in one piece.

@@ -1,13 +1,26 @@
 // The converter as scripts run it: a folder of good and damaged bitmaps.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
 
+#include "platform/bitmap.h"
+#include "platform/byte_io.h"
 #include "platform/stream.h"
+#include "tests/support/jpeg_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace mirelo {
@@ -21,9 +34,11 @@ struct CommandRun {
   std::string output;  // stdout and stderr together
 };
 
-CommandRun RunConvert(const std::string& arguments) {
+// `prefix` runs before the converter in the same shell (limits, traps). A
+// converter that blocks is stopped after a minute and shows as status 124.
+CommandRun RunConvert(const std::string& arguments, const std::string& prefix = "") {
   CommandRun run;
-  const std::string command = std::string(MIRELO_CONVERT) + " " + arguments + " 2>&1";
+  const std::string command = prefix + "exec timeout 60 " + std::string(MIRELO_CONVERT) + " " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[4096];
   size_t n;
@@ -33,7 +48,283 @@ CommandRun RunConvert(const std::string& arguments) {
   return run;
 }
 
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteBitmap(const std::string& path, int width, int height, unsigned noise_seed = 0) {
+  TBitmap bitmap(width, height, TPixelFormat::pf24bit);
+  std::mt19937 random(noise_seed);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width * 3; ++x) row[x] = static_cast<uint8_t>(noise_seed != 0 ? random() : x * 7 + y);
+  }
+  bitmap.SaveToFile(path);
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A JPEG of 64 × 48 pixels of noise, cut after half of its bytes.
+std::vector<uint8_t> HalfAJpeg() {
+  TBitmap bitmap(64, 48, TPixelFormat::pf24bit);
+  std::mt19937 random(3);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64 * 3; ++x) bitmap.ScanLine(y)[x] = static_cast<uint8_t>(random());
+  const std::vector<uint8_t> whole = testing::EncodeJpeg(bitmap);
+  return std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+}
+
+// 1 KB of run-length-encoded bitmap claiming 20000 × 20000 pixels: 400 MB
+// once decoded, and more to convert.
+std::vector<uint8_t> RleBomb() {
+  std::vector<uint8_t> bytes;
+  ByteWriter out(bytes);
+  const uint32_t data_offset = 14 + 40 + 256 * 4;
+  out.Text("BM");
+  out.U32le(data_offset + 2);
+  out.U32le(0);
+  out.U32le(data_offset);
+  out.U32le(40);
+  out.U32le(20000);  // width
+  out.U32le(20000);  // height
+  out.U16le(1);      // planes
+  out.U16le(8);      // bits
+  out.U32le(1);      // RLE8
+  out.Zeros(20);     // image size, resolutions, colours used and important
+  out.Zeros(256 * 4);
+  out.U8(0);
+  out.U8(1);  // end of bitmap
+  return bytes;
+}
+
 const std::string kSuite = std::string(MIRELO_CORPORA) + "/bmpsuite/";
+
+// The message with "IN/" and "OUT/" standing for the two folders.
+std::string InFolders(std::string message, const std::string& in, const std::string& out) {
+  for (const auto& [name, folder] : {std::pair<std::string, std::string>{"IN/", in + "/"}, {"OUT/", out + "/"}})
+    for (size_t at = message.find(name); at != std::string::npos; at = message.find(name, at + folder.size()))
+      message.replace(at, name.size(), folder);
+  return message;
+}
+
+// Each hostile input fails on its own with a message that names it, leaves
+// exactly the expected files in the output folder (no temporaries) and never
+// blocks the run.
+TEST(ConvertCommand, HostileInputs) {
+  struct Case {
+    const char* what;
+    // Makes the inputs in `in`; returns the arguments after "-o OUT".
+    std::function<std::string(const TempFolder& in)> make;
+    std::string options;
+    int status;
+    std::vector<std::string> messages;  // "IN" and "OUT" stand for the folders
+    std::vector<std::string> outputs;
+    std::string prefix = "";
+  };
+  const std::string kNoPixels = ": 幅または高さが 0 の画像は変換できません";
+  auto zero_width = [](const TempFolder& in) {
+    WriteBitmap(in / "flat.bmp", 0, 10);
+    return in / "flat.bmp";
+  };
+  const Case cases[] = {
+      {"zero width as JPEG", zero_width, "--to jpg", 1, {"IN/flat.bmp" + kNoPixels}, {}},
+      {"zero width as PNG", zero_width, "--to png", 1, {"IN/flat.bmp" + kNoPixels}, {}},
+      {"zero width as GIF", zero_width, "--to gif", 1, {"IN/flat.bmp" + kNoPixels}, {}},
+      {"zero height as BMP",
+       [](const TempFolder& in) {
+         WriteBitmap(in / "flat.bmp", 10, 0);
+         return in / "flat.bmp";
+       },
+       "--to bmp", 1, {"IN/flat.bmp" + kNoPixels}, {}},
+      {"truncated JPEG",
+       [](const TempFolder& in) {
+         WriteBytes(in / "cut.jpg", HalfAJpeg());
+         WriteBitmap(in / "fine.bmp", 8, 8);
+         return in / "cut.jpg" + " " + in / "fine.bmp";
+       },
+       "--to png", 1, {"IN/cut.jpg: the file ended early: the picture is incomplete"}, {"fine.png"}},
+      {"FIFO",
+       [](const TempFolder& in) {
+         ::mkfifo((in / "pipe.bmp").c_str(), 0600);
+         WriteBitmap(in / "fine.bmp", 8, 8);
+         return in / "pipe.bmp" + " " + in / "fine.bmp";
+       },
+       "--to jpg", 1, {"IN/pipe.bmp: is a FIFO, not a regular file"}, {"fine.jpg"}},
+      {"device", [](const TempFolder&) { return std::string("/dev/null"); }, "--to jpg", 1,
+       {"/dev/null: is a character device, not a regular file"}, {}},
+      {"two inputs with one output name",
+       [](const TempFolder& in) {
+         fs::create_directory(in / "a");
+         fs::create_directory(in / "b");
+         WriteBitmap(in / "a/same.bmp", 3, 2);
+         WriteBitmap(in / "b/same.bmp", 5, 4);
+         return in / "b" + " " + in / "a/same.bmp" + " " + in / "a";
+       },
+       "--to jpg -j 2", 1,
+       {"IN/a/same.bmp: has the same output name as IN/b/same.bmp (OUT/same.jpg), which is converted instead",
+        "IN/a/same.bmp: has the same output name as IN/b/same.bmp"},
+       {"same.jpg"}},
+      {"255-byte output name",
+       [](const TempFolder& in) {
+         WriteBitmap(in / (std::string(251, 'n') + ".bmp"), 8, 8);
+         return in / (std::string(251, 'n') + ".bmp");
+       },
+       "--to png", 0, {}, {std::string(251, 'n') + ".png"}},
+      {"a picture larger than the memory limit",
+       [](const TempFolder& in) {
+         WriteBytes(in / "bomb.bmp", RleBomb());
+         WriteBitmap(in / "fine.bmp", 8, 8);
+         return in.Path();
+       },
+       "--to gif --memory-limit 64M", 1,
+       {"IN/bomb.bmp: needs about 3.4 GiB of memory, more than the limit of 64 MiB (--memory-limit)"}, {"fine.gif"}},
+      {"a folder without bitmaps",
+       [](const TempFolder& in) {
+         fs::create_directory(in / "empty");
+         { std::ofstream(in / "empty/notes.txt") << "no pictures here"; }
+         WriteBitmap(in / "fine.bmp", 8, 8);
+         return in / "empty" + " " + in / "fine.bmp";
+       },
+       "--to jpg", 1, {"IN/empty: the folder holds no bitmaps (.bmp files)"}, {"fine.jpg"}},
+      {"a write error",
+       [](const TempFolder& in) {
+         WriteBitmap(in / "big.bmp", 100, 100);
+         return in / "big.bmp";
+       },
+       "--to bmp", 1, {"IN/big.bmp: ファイル OUT/big.bmp に書き込めません (" + std::string(std::strerror(EFBIG)) + ")"},
+       {}, "trap '' XFSZ; ulimit -f 8; "},
+  };
+  for (const Case& c : cases) {
+    TempFolder in, out;
+    const std::string inputs = c.make(in);
+    const CommandRun run = RunConvert(c.options + " -o " + out.Path() + " " + inputs, c.prefix);
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
+    for (const std::string& message : c.messages) {
+      const std::string line = "mirelo-convert: " + InFolders(message, in.Path(), out.Path());
+      EXPECT_NE(run.output.find(line), std::string::npos) << c.what << "\n" << run.output;
+    }
+    EXPECT_EQ(FilesIn(out.Path()), c.outputs) << c.what << "\n" << run.output;
+  }
+}
+
+TEST(ConvertCommand, TheFirstOfTwoInputsWithOneOutputNameIsTheOneWritten) {
+  TempFolder in, out;
+  fs::create_directory(in / "a");
+  fs::create_directory(in / "b");
+  WriteBitmap(in / "a/same.bmp", 3, 2);
+  WriteBitmap(in / "b/same.bmp", 5, 4);
+  for (int round = 0; round < 3; ++round) {
+    const CommandRun run = RunConvert("--to bmp -j 2 -o " + out.Path() + " " + in / "a/same.bmp " + in / "b/same.bmp");
+    EXPECT_EQ(run.status, 1) << run.output;
+    TBitmap written;
+    written.LoadFromFile(out / "same.bmp");
+    EXPECT_EQ(written.Width(), 3);
+  }
+}
+
+TEST(ConvertCommand, OutputFolderMustBeAFolder) {
+  TempFolder folder;
+  WriteBitmap(folder / "a.bmp", 4, 4);
+  { std::ofstream(folder / "file") << "x"; }
+  const CommandRun run = RunConvert("--to jpg -o " + folder / "file" + " " + folder / "a.bmp");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("the output folder " + folder / "file" + " is not a folder"), std::string::npos)
+      << run.output;
+}
+
+struct ChildEnd {
+  int status = 0;
+  long max_rss_kb = 0;
+};
+
+pid_t SpawnConvert(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(MIRELO_CONVERT)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(MIRELO_CONVERT, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+ChildEnd WaitForChild(pid_t pid) {
+  ChildEnd end;
+  struct rusage usage {};
+  ::wait4(pid, &end.status, 0, &usage);
+  end.max_rss_kb = usage.ru_maxrss;
+  return end;
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : FilesIn(folder))
+    if (name.rfind(".mirelo-", 0) == 0) found.push_back(name);
+  return found;
+}
+
+TEST(ConvertCommand, EndingSignalsRemoveTheTemporariesInFlight) {
+  TempFolder in;
+  for (unsigned i = 1; i <= 3; ++i) WriteBitmap(in / ("noise" + std::to_string(i) + ".bmp"), 1600, 1600, i);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    TempFolder out;
+    const pid_t child = SpawnConvert({"--to", "png", "-j", "2", "-o", out.Path(), in.Path()});
+    ASSERT_GT(child, 0);
+    // Signal it while it writes.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Temporaries(out.Path()).empty() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(Temporaries(out.Path()).empty()) << strsignal(signal_number);
+    ::kill(child, signal_number);
+    const ChildEnd end = WaitForChild(child);
+    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == signal_number)
+        << strsignal(signal_number) << ": status " << end.status;
+    EXPECT_EQ(Temporaries(out.Path()), std::vector<std::string>{}) << strsignal(signal_number);
+  }
+}
+
+// Whether this build (and so the converter beside it) runs under
+// AddressSanitizer, whose quarantine keeps freed memory resident.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(ConvertCommand, AMemoryLimitKeepsPicturesOutOfFlightTogether) {
+  if (kAddressSanitizer) GTEST_SKIP() << "peak memory means nothing under AddressSanitizer";
+  TempFolder in;
+  for (unsigned i = 1; i <= 2; ++i) WriteBitmap(in / ("noise" + std::to_string(i) + ".bmp"), 2000, 1500, i);
+  // Each needs about 9 + 24 + 9 MB by the budget's reckoning: 60M holds one.
+  std::vector<long> peaks;
+  for (const char* limit : {"4G", "60M"}) {
+    TempFolder out;
+    const pid_t child = SpawnConvert({"--to", "jpg", "-j", "2", "--memory-limit", limit, "-o", out.Path(), in.Path()});
+    const ChildEnd end = WaitForChild(child);
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << limit;
+    EXPECT_EQ(FilesIn(out.Path()), (std::vector<std::string>{"noise1.jpg", "noise2.jpg"})) << limit;
+    peaks.push_back(end.max_rss_kb);
+  }
+  // One picture in flight instead of two: about one decoded picture (9 MB)
+  // and its JPEG less.
+  EXPECT_LT(peaks[1], peaks[0] - 5 * 1024) << peaks[0] << " KB at most together, " << peaks[1] << " KB one by one";
+}
 
 TEST(ConvertCommand, ReportsDamagedFilesAndConvertsTheRest) {
   TempFolder in, out;

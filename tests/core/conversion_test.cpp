@@ -2,11 +2,18 @@
 // routine end to end.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "core/conversion.h"
 #include "core/formats.h"
+#include "core/temporary_files.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
@@ -147,11 +154,100 @@ TEST_F(Conversion, RotationThenGrayscale) {
   EXPECT_EQ(scratch_.Graphic(), nullptr);
 }
 
-TEST_F(Conversion, ABitmapWithoutPixelsGivesAnEmptyJpegFile) {
-  source_.Bitmap().SetSize(0, 10);
+TEST_F(Conversion, ABitmapWithoutPixelsIsRefusedInEveryKindAndNothingIsWritten) {
+  { std::ofstream(out_ / "empty.gif") << "earlier output"; }
+  struct Size {
+    int width, height;
+  };
+  using Routine = bool (*)(ConversionPanes, const std::string&, const ConversionSettings&, std::string&);
+  const std::pair<const char*, Routine> kinds[] = {
+      {"jpg", ConvertToJpeg}, {"png", ConvertToPng}, {"gif", ConvertToGif}, {"bmp", ConvertToBmp}};
+  for (const Size size : {Size{0, 10}, Size{10, 0}, Size{0, 0}}) {
+    for (const auto& [kind, routine] : kinds) {
+      for (int angle : {0, 90}) {
+        source_.Bitmap().SetSize(size.width, size.height);
+        ConversionSettings settings = Settings();
+        settings.angle = angle;
+        std::string written;
+        try {
+          routine(Panes(), "empty.bmp", settings, written);
+          ADD_FAILURE() << kind << " " << size.width << "×" << size.height;
+        } catch (const EInvalidGraphic& e) {
+          EXPECT_EQ(e.Message(), "幅または高さが 0 の画像は変換できません");
+        }
+        EXPECT_EQ(scratch_.Graphic(), nullptr);
+      }
+    }
+  }
+  EXPECT_EQ(FilesInOutput(), std::vector<std::string>{"empty.gif"});
+  EXPECT_EQ(ReadWholeFile(out_ / "empty.gif").size(), 14u);
+}
+
+TEST_F(Conversion, EveryNameTheFileSystemAcceptsCanBeWritten) {
+  LoadSource("bmpsuite/g/pal8.bmp");
+  const std::string longest = std::string(251, 'n') + ".bmp";  // 255 bytes as "….jpg" too
+  for (int round = 0; round < 2; ++round) {  // written, then replaced
+    std::string written;
+    ASSERT_TRUE(ConvertToJpeg(Panes(), longest, Settings(), written));
+    EXPECT_EQ(BareName(written).size(), 255u);
+    EXPECT_GT(fs::file_size(written), 100u);
+    EXPECT_EQ(FilesInOutput().size(), 1u);
+  }
+  EXPECT_EQ(TemporaryFilesInFlight(), 0u);
+}
+
+TEST_F(Conversion, AReplacedFileKeepsItsPermissionsAndOwner) {
+  LoadSource("bmpsuite/g/pal8.bmp");
+  const std::string target = out_ / "pal8.png";
   std::string written;
-  ASSERT_TRUE(ConvertToJpeg(Panes(), "empty.bmp", Settings(), written));
-  EXPECT_EQ(fs::file_size(written), 0u);
+  ASSERT_TRUE(ConvertToPng(Panes(), "pal8.bmp", Settings(kConvKindPng), written));
+  const mode_t umask_now = ::umask(0);
+  ::umask(umask_now);
+  struct stat fresh {};
+  ASSERT_EQ(::stat(target.c_str(), &fresh), 0);
+  EXPECT_EQ(fresh.st_mode & 07777, 0666 & ~umask_now);  // a new file: what any new file gets
+
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {0600, 0640, 0604, 0755, 02755}) {
+    if (root) {
+      ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    }
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    ASSERT_TRUE(ConvertToPng(Panes(), "pal8.bmp", Settings(kConvKindPng), written));
+    struct stat replaced {};
+    ASSERT_EQ(::stat(target.c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, mode) << std::oct << mode;
+    if (root) {
+      EXPECT_EQ(replaced.st_uid, 4321u);
+      EXPECT_EQ(replaced.st_gid, 4322u);
+    }
+  }
+}
+
+TEST_F(Conversion, AWriteErrorNamesTheOutputFileAndTheReason) {
+  LoadSource("bmpsuite/g/rgb24.bmp");  // about 24 KB as a bitmap
+  { std::ofstream(out_ / "big.bmp") << "earlier output"; }
+  // Files may not grow beyond 4 KB: writes past it fail with EFBIG instead
+  // of raising SIGXFSZ.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  try {
+    std::string written;
+    ConvertToBmp(Panes(), "big.bmp", Settings(), written);
+  } catch (const EWriteError& e) {
+    message = e.Message();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(message, "ファイル " + out_ / "big.bmp" + " に書き込めません (" + std::strerror(EFBIG) + ")");
+  EXPECT_EQ(FilesInOutput(), std::vector<std::string>{"big.bmp"});
+  EXPECT_EQ(ReadWholeFile(out_ / "big.bmp").size(), 14u);
+  EXPECT_EQ(TemporaryFilesInFlight(), 0u);
 }
 
 TEST_F(Conversion, AnOutputThatCannotBeCreatedFailsBeforeEncoding) {

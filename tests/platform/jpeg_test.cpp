@@ -13,6 +13,7 @@
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
+#include "tests/support/jpeg_bytes.h"
 
 namespace mirelo {
 namespace {
@@ -21,14 +22,7 @@ using enum TPixelFormat;
 
 const std::string kJpegs = std::string(MIRELO_CORPORA) + "/jpeg/";
 
-std::vector<uint8_t> Encode(TBitmap& bitmap, bool grayscale) {
-  TJPEGImage jpeg;
-  jpeg.SetGrayscale(grayscale);
-  jpeg.Assign(&bitmap);
-  TMemoryStream stream;
-  jpeg.SaveToStream(stream);
-  return {stream.Bytes().begin(), stream.Bytes().end()};
-}
+using testing::EncodeJpeg;
 
 void FillNoise(TBitmap& bitmap, unsigned seed) {
   std::mt19937 random(seed);
@@ -98,7 +92,7 @@ bool HasMarker(const std::vector<uint8_t>& data, uint8_t marker) {
 TEST(JpegWriter, ColourFilesUseBaselineQuality90AndDefaultSampling) {
   TBitmap bitmap(37, 21, pf24bit);
   FillNoise(bitmap, 1);
-  const std::vector<uint8_t> data = Encode(bitmap, false);
+  const std::vector<uint8_t> data = EncodeJpeg(bitmap, false);
   EXPECT_TRUE(HasMarker(data, 0xC0));   // baseline sequential frame
   EXPECT_FALSE(HasMarker(data, 0xC2));  // not progressive
   EXPECT_FALSE(HasMarker(data, 0xDD));  // no restart interval
@@ -119,7 +113,7 @@ TEST(JpegWriter, ColourFilesUseBaselineQuality90AndDefaultSampling) {
 TEST(JpegWriter, GrayscaleGivesOneComponent) {
   TBitmap bitmap(8, 8, pf24bit);
   FillNoise(bitmap, 2);
-  const ReadBack r = Inspect(Encode(bitmap, true));
+  const ReadBack r = Inspect(EncodeJpeg(bitmap, true));
   EXPECT_EQ(r.components, 1);
   EXPECT_EQ(r.luma, Quality90(kLuminance));
 }
@@ -165,7 +159,7 @@ TEST(JpegWriter, SameBytesAsRedGreenBlueInput) {
   for (bool grayscale : {false, true}) {
     TBitmap bitmap(123, 77, pf24bit);
     FillNoise(bitmap, 3);
-    EXPECT_EQ(Encode(bitmap, grayscale), ReferenceEncode(bitmap, grayscale)) << grayscale;
+    EXPECT_EQ(EncodeJpeg(bitmap, grayscale), ReferenceEncode(bitmap, grayscale)) << grayscale;
   }
 }
 
@@ -179,13 +173,13 @@ TEST(JpegWriter, EveryFormatIsExpandedToItsColours) {
     TBitmap twin;
     twin.Assign(&source);
     twin.SetPixelFormat(pf24bit);
-    EXPECT_EQ(Encode(source, false), Encode(twin, false)) << static_cast<int>(format);
+    EXPECT_EQ(EncodeJpeg(source, false), EncodeJpeg(twin, false)) << static_cast<int>(format);
   }
 }
 
 TEST(JpegWriter, NoPixelsNoBytes) {
   TBitmap bitmap(0, 5, pf24bit);
-  EXPECT_TRUE(Encode(bitmap, false).empty());
+  EXPECT_TRUE(EncodeJpeg(bitmap, false).empty());
 }
 
 TEST(JpegReader, ColourFilesBecome24BitAndGreyFiles8BitWithAtMost236Colours) {
@@ -261,6 +255,41 @@ TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
   UnregisterPlatformFormats();
 }
 
+TEST(JpegReader, DataThatEndsEarlyStillGivesAPictureButIsMarked) {
+  TBitmap noise(64, 48, pf24bit);
+  FillNoise(noise, 7);
+  const std::vector<uint8_t> made = EncodeJpeg(noise, false);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> whole;
+    int width, height;
+  };
+  const Case cases[] = {{"made in the test", made, 64, 48},
+                        {"testorig.jpg", ReadWholeFile(kJpegs + "testorig.jpg"), 227, 149},
+                        {"progressive testimgp.jpg", ReadWholeFile(kJpegs + "testimgp.jpg"), 227, 149}};
+  for (const Case& c : cases) {
+    TJPEGImage whole;
+    TSpanStream all(c.whole);
+    whole.LoadFromStream(all);
+    EXPECT_FALSE(whole.EndedEarly()) << c.name;
+    // Cut halfway through (inside the scans, not in a table between them),
+    // and just before the end-of-image marker.
+    for (size_t keep : {c.whole.size() / 2, c.whole.size() - 2}) {
+      TJPEGImage cut;
+      TSpanStream part(std::span<const uint8_t>(c.whole.data(), keep));
+      cut.LoadFromStream(part);
+      EXPECT_TRUE(cut.EndedEarly()) << c.name << " cut at " << keep;
+      EXPECT_EQ(cut.Width(), c.width) << c.name;
+      EXPECT_EQ(cut.Height(), c.height) << c.name;
+      TJPEGImage copy;
+      copy.Assign(&cut);
+      EXPECT_TRUE(copy.EndedEarly()) << c.name;
+      copy.Assign(&noise);
+      EXPECT_FALSE(copy.EndedEarly()) << c.name;
+    }
+  }
+}
+
 TEST(JpegReader, HugePicturesFromTinyFilesFailWithoutTakingGigabytes) {
   // Found by fuzzing: a 300-byte progressive file claiming 63233 × 38371
   // pixels made libjpeg allocate 7 GB of coefficient buffers, and a 238-byte
@@ -290,7 +319,7 @@ TEST(JpegImage, AssignsToABitmapAndRoundTrips) {
   TBitmap source(16, 16, pf24bit);
   source.Canvas().Brush.color = RGB(200, 40, 60);
   source.Canvas().FillRect(Rect(0, 0, 16, 16));
-  const std::vector<uint8_t> data = Encode(source, false);
+  const std::vector<uint8_t> data = EncodeJpeg(source, false);
   TJPEGImage jpeg;
   TSpanStream stream(data);
   jpeg.LoadFromStream(stream);

@@ -1,0 +1,183 @@
+#include "core/picture_probe.h"
+
+#include <array>
+
+#include "platform/byte_io.h"
+
+namespace mirelo {
+
+namespace {
+
+// Bytes of `height` rows of `width` pixels at `bits` each, rows 4-byte
+// aligned as bitmaps keep them (widths are below 2^32).
+uint64_t RowsBytes(uint64_t width, uint64_t height, uint64_t bits) {
+  return SizeProduct((width * bits + 31) / 32 * 4, height);
+}
+
+uint64_t Pixels(const PictureProbe& probe) { return SizeProduct(probe.width, probe.height); }
+
+// Windows bitmap: "BM", file size, reserved words, pixel offset; then the
+// information header, whose first field is its size (12: OS/2 1.x with 16-bit
+// dimensions, otherwise 32-bit dimensions, the height negative for top-down
+// rows), planes and bits per pixel.
+std::optional<PictureProbe> ProbeBmp(ByteReader in) {
+  const auto b = in.U8(), m = in.U8();
+  if (!b || !m || *b != 'B' || *m != 'M' || !in.Skip(12)) return std::nullopt;
+  const auto header_size = in.U32le();
+  if (!header_size) return std::nullopt;
+  PictureProbe probe;
+  if (*header_size == 12) {
+    const auto width = in.U16le(), height = in.U16le();
+    if (!width || !height) return std::nullopt;
+    probe.width = *width;
+    probe.height = *height;
+  } else {
+    const auto width = in.U32le(), height = in.U32le();
+    if (!width || !height) return std::nullopt;
+    const auto signed_height = static_cast<int32_t>(*height);
+    probe.width = static_cast<uint32_t>(static_cast<int32_t>(*width) < 0 ? 0 : *width);
+    probe.height = static_cast<uint64_t>(signed_height < 0 ? -int64_t{signed_height} : int64_t{signed_height});
+  }
+  const auto planes = in.U16le(), bits = in.U16le();
+  if (!planes || !bits) return std::nullopt;
+  // The reader keeps 2-bit pixels as 4 bits and bit fields it cannot keep
+  // as they are as 24 bits.
+  uint64_t kept_bits = 32;
+  switch (*bits) {
+    case 1: kept_bits = 1; break;
+    case 2:
+    case 4: kept_bits = 4; break;
+    case 8: kept_bits = 8; break;
+    case 16:
+    case 24: kept_bits = 24; break;
+    default: break;
+  }
+  probe.decoded_bytes = RowsBytes(probe.width, probe.height, kept_bits);
+  return probe;
+}
+
+// PNG: the signature, then the IHDR chunk (length, type, width, height, bit
+// depth, colour type). The picture buffer keeps true colour as 24 bits and
+// everything else as 1, 4 or 8 bits, with an alpha plane for colour types 4
+// and 6 and a plane of low bytes for 16-bit samples.
+std::optional<PictureProbe> ProbePng(ByteReader in) {
+  constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto signature = in.Take(8);
+  if (!signature || !std::equal(signature->begin(), signature->end(), kSignature.begin())) return std::nullopt;
+  const auto length = in.U32be();
+  const auto type = in.Take(4);
+  if (!length || !type || std::string(type->begin(), type->end()) != "IHDR") return std::nullopt;
+  const auto width = in.U32be(), height = in.U32be();
+  const auto depth = in.U8(), colour_type = in.U8();
+  if (!width || !height || !depth || !colour_type) return std::nullopt;
+  const bool true_colour = *colour_type == 2 || *colour_type == 6;
+  const uint64_t bits = true_colour ? 24 : *depth == 1 ? 1 : *depth <= 4 ? 4 : 8;
+  PictureProbe probe;
+  probe.width = *width;
+  probe.height = *height;
+  const uint64_t rows = RowsBytes(probe.width, probe.height, bits);
+  const uint64_t alpha = *colour_type == 4 || *colour_type == 6 ? Pixels(probe) : 0;
+  probe.decoded_bytes = SizeSum(SizeSum(rows, alpha), *depth == 16 ? rows : 0);
+  return probe;
+}
+
+// JPEG: markers from SOI on, each a length-prefixed segment, up to the first
+// start of scan. The frame header (SOF0…SOF15 but DHT, JPG and DAC) gives
+// height, width and components; the picture is decoded to 8 bits per
+// component. libjpeg holds the whole picture's coefficients (2 bytes per
+// sample, at most) when the file is progressive or its first scan does not
+// carry every component.
+std::optional<PictureProbe> ProbeJpeg(ByteReader in) {
+  const auto ff = in.U8(), soi = in.U8();
+  if (!ff || !soi || *ff != 0xFF || *soi != 0xD8) return std::nullopt;
+  std::optional<PictureProbe> probe;
+  uint64_t components = 0;
+  bool progressive = false;
+  for (;;) {
+    auto marker = in.U8();
+    if (!marker || *marker != 0xFF) return probe;
+    while (marker && *marker == 0xFF) marker = in.U8();  // fill bytes
+    if (!marker) return probe;
+    if ((*marker >= 0xD0 && *marker <= 0xD7) || *marker == 0x01) continue;  // no segment
+    const auto length = in.U16be();
+    if (!length || *length < 2) return probe;
+    const auto segment = in.Take(*length - 2u);
+    if (!segment) return probe;
+    ByteReader fields(*segment);
+    const bool frame = *marker >= 0xC0 && *marker <= 0xCF && *marker != 0xC4 && *marker != 0xC8 && *marker != 0xCC;
+    if (frame && !probe) {
+      const auto precision = fields.U8();
+      const auto height = fields.U16be(), width = fields.U16be();
+      const auto count = fields.U8();
+      if (!precision || !height || !width || !count) return std::nullopt;
+      probe = PictureProbe{*width, *height, 0};
+      components = *count;
+      progressive = (*marker & 0x03) == 0x02;  // SOF2, SOF6, SOF10, SOF14
+      probe->decoded_bytes = RowsBytes(probe->width, probe->height, components == 1 ? 8 : 24);
+      // JPEG sides are 16-bit: none of this overflows.
+      if (progressive) probe->decoded_bytes += Pixels(*probe) * components * 2;
+    } else if (*marker == 0xDA) {  // start of scan: the entropy-coded data follows
+      const auto in_scan = fields.U8();
+      if (probe && !progressive && in_scan && *in_scan < components)
+        probe->decoded_bytes += Pixels(*probe) * components * 2;
+      return probe;
+    }
+  }
+}
+
+// GIF: signature, logical screen (width, height, flags with the global
+// colour table's size), then blocks: extensions (0x21, a label and data
+// sub-blocks), images (0x2C, a descriptor, an optional local colour table,
+// the LZW code size and data sub-blocks) and the trailer (0x3B). Every frame
+// is kept as one byte per pixel, and drawing renders the screen at 32 bits.
+bool SkipSubBlocks(ByteReader& in) {
+  for (;;) {
+    const auto size = in.U8();
+    if (!size) return false;
+    if (*size == 0) return true;
+    if (!in.Skip(*size)) return false;
+  }
+}
+
+bool SkipColourTable(ByteReader& in, uint8_t flags) {
+  return (flags & 0x80) == 0 || in.Skip(3u << ((flags & 0x07) + 1));
+}
+
+std::optional<PictureProbe> ProbeGif(ByteReader in) {
+  const auto signature = in.Take(6);
+  if (!signature || (*signature)[0] != 'G' || (*signature)[1] != 'I' || (*signature)[2] != 'F') return std::nullopt;
+  const auto width = in.U16le(), height = in.U16le();
+  const auto flags = in.U8();
+  if (!width || !height || !flags || !in.Skip(2) || !SkipColourTable(in, *flags)) return std::nullopt;
+  PictureProbe probe{*width, *height, uint64_t{*width} * *height * 4};  // 16-bit sides: no overflow
+  // A damaged block ends the walk: the decoder reports it.
+  for (;;) {
+    const auto introducer = in.U8();
+    if (!introducer || *introducer == 0x3B) return probe;
+    if (*introducer == 0x21) {
+      if (!in.Skip(1) || !SkipSubBlocks(in)) return probe;
+    } else if (*introducer == 0x2C) {
+      if (!in.Skip(4)) return probe;
+      const auto frame_width = in.U16le(), frame_height = in.U16le();
+      const auto frame_flags = in.U8();
+      if (!frame_width || !frame_height || !frame_flags) return probe;
+      probe.decoded_bytes = SizeSum(probe.decoded_bytes, uint64_t{*frame_width} * *frame_height);
+      if (!SkipColourTable(in, *frame_flags) || !in.Skip(1) || !SkipSubBlocks(in)) return probe;
+    } else {
+      return probe;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const std::string& extension) {
+  const ByteReader in(file);
+  if (extension == "bmp") return ProbeBmp(in);
+  if (extension == "png") return ProbePng(in);
+  if (extension == "jpg" || extension == "jpeg") return ProbeJpeg(in);
+  if (extension == "gif") return ProbeGif(in);
+  return std::nullopt;
+}
+
+}  // namespace mirelo

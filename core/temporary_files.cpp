@@ -1,0 +1,94 @@
+#include "core/temporary_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <random>
+#include <vector>
+
+namespace mirelo {
+
+namespace {
+
+// The registry of temporaries in flight. Creating, committing and removing
+// all happen under its lock, so a removal for exit sees every file that
+// exists under a temporary name, and none appears after it.
+struct TemporaryRegistry {
+  std::mutex lock;
+  std::vector<std::string> paths;
+};
+
+// Never destroyed: a signal may end the process while static objects are
+// being torn down at exit, and the registry must still be there for it.
+TemporaryRegistry& Registry() {
+  static TemporaryRegistry& registry = *new TemporaryRegistry;
+  return registry;
+}
+
+constexpr unsigned kAttempts = 100;
+
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::string suffix(6, 'X');
+  for (char& c : suffix) c = kLetters[source() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+void Forget(std::vector<std::string>& paths, const std::string& path) {
+  const auto found = std::find(paths.begin(), paths.end(), path);
+  if (found != paths.end()) paths.erase(found);
+}
+
+}  // namespace
+
+int CreateTemporaryFile(const std::string& folder, std::string& path) {
+  TemporaryRegistry& registry = Registry();
+  const std::string stem = (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + ".mirelo-";
+  std::lock_guard<std::mutex> hold(registry.lock);
+  for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string candidate = stem + RandomSuffix();
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0) {
+      registry.paths.push_back(candidate);
+      path = candidate;
+    }
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool CommitTemporaryFile(const std::string& path, const std::string& target) {
+  TemporaryRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  if (::rename(path.c_str(), target.c_str()) != 0) return false;
+  Forget(registry.paths, path);
+  return true;
+}
+
+void DiscardTemporaryFile(const std::string& path) {
+  TemporaryRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  ::unlink(path.c_str());
+  Forget(registry.paths, path);
+}
+
+void RemoveTemporaryFilesForExit() {
+  TemporaryRegistry& registry = Registry();
+  registry.lock.lock();  // never released: the process ends next
+  for (const std::string& path : registry.paths) ::unlink(path.c_str());
+  registry.paths.clear();
+}
+
+size_t TemporaryFilesInFlight() {
+  TemporaryRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  return registry.paths.size();
+}
+
+}  // namespace mirelo
