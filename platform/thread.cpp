@@ -86,6 +86,8 @@ void TThread::WaitFor() {
 
 void TThread::Release(std::unique_ptr<TThread> thread) {
   RequireMainThread();
+  // Its end notification has run: nothing would ever delete it.
+  if (thread->ended_) throw EInvalidOperation(texts::kReleaseEndedThread);
   thread->released_ = true;
   ReleasedThreads().push_back(std::move(thread));
 }

@@ -46,6 +46,7 @@ namespace mirelo {
 
 namespace texts {
 inline constexpr const char* kWaitForReleasedThread = "自動解放されるスレッドは待機できません";
+inline constexpr const char* kReleaseEndedThread = "終了済みのスレッドは自動解放にできません";
 }  // namespace texts
 
 class TThread : public TObject {
@@ -67,11 +68,13 @@ class TThread : public TObject {
   // Main thread, owned threads: serves the main thread's queue until the
   // end notification has run; at once when the thread was never launched.
   void WaitFor();
-  // An exception that left Execute, kept instead of ending the process.
+  // An exception that left Execute, kept instead of ending the process; read
+  // it once the end has been served (in OnTerminate, or after WaitFor).
   std::exception_ptr FatalException() const { return fatal_exception_; }
 
   // Hands a suspended or running thread to the thread layer, which deletes
   // it after its end notification; returns it for launching and reference.
+  // A thread whose end was already served is refused (and deleted).
   template <typename Derived>
   static Derived* FreeOnTerminate(std::unique_ptr<Derived> thread) {
     Derived* raw = thread.get();

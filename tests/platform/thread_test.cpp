@@ -166,6 +166,13 @@ TEST_F(ThreadTest, AReleasedThreadIsDeletedOnTheMainThreadRightAfterItsNotificat
   go.Signal();
   MainThreadQueue().ServeUntil([] { return TThread::ReleasedThreadCount() == 0; });
   EXPECT_EQ(log, (std::vector<std::string>{"notified", "deleted on main"}));
+
+  // A thread already ended and joined would wait in the list for ever.
+  auto ended = std::make_unique<FunctionThread>([](FunctionThread&) {});
+  ended->Launch();
+  ended->WaitFor();
+  EXPECT_THROW(TThread::FreeOnTerminate(std::move(ended)), EInvalidOperation);
+  EXPECT_EQ(TThread::ReleasedThreadCount(), 0);
 }
 
 TEST_F(ThreadTest, EndingTheReleasedThreadsStopsRunningAndUnlaunchedOnes) {
