@@ -1,9 +1,11 @@
-// The window program: registers the picture formats, starts Qt, makes the
-// main window and the folder dialog, and runs until the main window closes.
+// The window program: registers the picture formats, starts Qt and the
+// main thread's call queue, makes the main window and the folder dialog,
+// and runs until the main window closes.
 #include <QApplication>
 
 #include "ui/Pictra_f.h"
 #include "ui/dialog_service.h"
+#include "ui/main_thread_calls.h"
 #include "core/formats.h"
 #include "core/settings_file.h"
 #include "ui/translation.h"
@@ -17,11 +19,14 @@ int main(int argc, char* argv[]) {
     mirelo::InstallJapaneseTranslation(application);
 
     mirelo::QtDialogService dialogs;
+    mirelo::QtMainThreadCalls main_thread_calls(dialogs);
     mirelo::TForm1 form(dialogs,
                         mirelo::SettingsFileName(QCoreApplication::applicationFilePath().toStdString()));
     form.CreateFolderDialog();
     form.show();
     status = QApplication::exec();
+    // Workers end while the windows still exist; no step runs after them.
+    main_thread_calls.Shutdown();
   }
   mirelo::UnregisterImageFormats();
   return status;

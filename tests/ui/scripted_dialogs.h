@@ -56,4 +56,7 @@ class ScriptedDialogs : public DialogService {
   }
 };
 
+// The dialogs that get the errors of calls served from the event loop.
+ScriptedDialogs& EventLoopDialogs();
+
 }  // namespace mirelo::testing

@@ -1,5 +1,6 @@
 // Runs the window tests inside one Qt application on the offscreen platform,
-// with the picture formats registered as the program does at start-up.
+// with the picture formats registered and the main thread's call queue
+// served from the event loop, as the program does at start-up.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "core/formats.h"
 #include "tests/ui/scripted_dialogs.h"
+#include "ui/main_thread_calls.h"
 
 namespace mirelo::testing {
 
@@ -23,6 +25,11 @@ int ScriptedDialogs::ShowModal(QDialog& dialog) {
   const int result = dialog.result();
   dialog.hide();
   return result;
+}
+
+ScriptedDialogs& EventLoopDialogs() {
+  static ScriptedDialogs dialogs;
+  return dialogs;
 }
 
 }  // namespace mirelo::testing
@@ -58,7 +65,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Mirelo");
   mirelo::RegisterImageFormats();
+  mirelo::QtMainThreadCalls main_thread_calls(mirelo::testing::EventLoopDialogs());
   const int status = RUN_ALL_TESTS();
+  main_thread_calls.Shutdown();
   mirelo::UnregisterImageFormats();
   if (!runtime.empty()) ::rmdir(runtime.c_str());
   return status;
