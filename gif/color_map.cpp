@@ -201,7 +201,7 @@ void TGIFColorMap::ReadTable(TStream& stream, int n) {
   Reset();
   n = std::clamp(n, 0, kMaxColors);
   Reserve(n);
-  ReadExact(stream, rgbEntries.get(), static_cast<size_t>(n) * 3);
+  GifReader(stream).ReadExact(rgbEntries.get(), static_cast<size_t>(n) * 3);
   entryCount = n;
 }
 

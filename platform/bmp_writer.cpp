@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/bmp_format.h"
-#include "platform/byte_io.h"
+#include "platform/byte_writer.h"
 
 namespace mirelo {
 

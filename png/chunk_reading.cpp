@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
 #include "png/chunk_ihdr.h"
 #include "png/chunks.h"
 #include "png/png_exceptions.h"

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
+#include "platform/byte_writer.h"
 #include "png/chunk_ihdr.h"
 #include "png/idat_decoder.h"
 #include "png/idat_encoder.h"

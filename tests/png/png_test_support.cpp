@@ -13,7 +13,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "platform/byte_io.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
 
@@ -31,23 +32,24 @@ std::vector<FileChunk> SplitChunks(std::span<const uint8_t> file) {
     ADD_FAILURE() << "no PNG signature";
     return chunks;
   }
-  ByteReader in(file.subspan(8));
-  while (!in.AtEnd()) {
-    const auto length = in.U32be();
-    const auto type = in.Take(4);
-    const auto data = length ? in.Take(*length) : std::nullopt;
-    const auto crc = in.U32be();
-    if (!length || !type || !data || !crc) {
-      ADD_FAILURE() << "truncated chunk after " << chunks.size() << " chunks";
-      return chunks;
+  struct Truncated {};
+  ByteReader in(file.subspan(8), [] { throw Truncated{}; });
+  try {
+    while (!in.AtEnd()) {
+      const uint32_t length = in.U32be();
+      const auto type = in.Take(4);
+      const auto data = in.Take(length);
+      const uint32_t crc = in.U32be();
+      FileChunk chunk;
+      chunk.type.assign(type.begin(), type.end());
+      chunk.data.assign(data.begin(), data.end());
+      uLong expected = crc32(0, type.data(), 4);
+      expected = crc32(expected, data.data(), static_cast<uInt>(data.size()));
+      chunk.crc_ok = expected == crc;
+      chunks.push_back(std::move(chunk));
     }
-    FileChunk chunk;
-    chunk.type.assign(type->begin(), type->end());
-    chunk.data.assign(data->begin(), data->end());
-    uLong expected = crc32(0, type->data(), 4);
-    expected = crc32(expected, data->data(), static_cast<uInt>(data->size()));
-    chunk.crc_ok = expected == *crc;
-    chunks.push_back(std::move(chunk));
+  } catch (const Truncated&) {
+    ADD_FAILURE() << "truncated chunk after " << chunks.size() << " chunks";
   }
   return chunks;
 }
