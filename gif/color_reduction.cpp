@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint8_t kLastDitherKind = 6;
 constexpr int kAdaptiveLeafDepth = 8;
-constexpr size_t kMaxPaletteEntries = 256;
 
 // The palette of a reduction method; null for methods without one (and for
 // method 9 without a custom palette, whose lookup then has no colours).
@@ -37,9 +36,7 @@ PaletteHandle MethodPalette(uint8_t method, TDIBReader& reader, int32_t reductio
     case 8: return CreateAdaptivePalette(reader, 256, kAdaptiveLeafDepth, true);
     case 9: {
       if (custom_palette == nullptr) return nullptr;
-      const auto& entries = custom_palette->entries;
-      const size_t count = std::min(entries.size(), kMaxPaletteEntries);
-      return CreatePalette(std::vector<TPaletteEntry>(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count)));
+      return CreatePalette(FirstEntries(custom_palette->entries, kMaxColorTableEntries));
     }
     default: return nullptr;
   }

@@ -56,17 +56,11 @@ int TDIBWriter::Height() const { return state_->height; }
 
 namespace {
 
-constexpr size_t kTableEntries = 256;
-
 // The colour table of an 8-bit picture always has 256 entries: the palette's
 // colours first, black after them.
-std::vector<TRGBQuad> ColorTable(const TPalette* palette) {
-  std::vector<TRGBQuad> table(kTableEntries);
-  const size_t count = palette == nullptr ? 0 : std::min(palette->Count(), kTableEntries);
-  for (size_t i = 0; i < count; ++i) {
-    const TPaletteEntry& entry = palette->entries[i];
-    table[i] = TRGBQuad{entry.blue, entry.green, entry.red, 0};
-  }
+TColorTable ColorTable(const TPalette* palette) {
+  TColorTable table = palette == nullptr ? TColorTable{} : FirstEntries(palette->entries, kMaxColorTableEntries);
+  table.resize(kMaxColorTableEntries);
   return table;
 }
 

@@ -49,7 +49,7 @@ struct TBitmapImage {
   TPixelFormat format = TPixelFormat::pfDevice;
   size_t stride = 0;
   bool bottom_up = true;
-  std::vector<TRGBQuad> colors;  // colour table, paletted formats only
+  TColorTable colors;  // paletted formats only
   PixelBlock pixels;
 
   uint8_t* Row(int y) const {
@@ -103,8 +103,8 @@ class TBitmap : public TGraphic {
   const uint8_t* ConstScanLine(int y) const { return ScanLine(y); }
 
   // Colour table of a paletted bitmap (empty otherwise).
-  const std::vector<TRGBQuad>& ColorTable() const { return image_->colors; }
-  void SetColorTable(std::vector<TRGBQuad> colors);
+  const TColorTable& ColorTable() const { return image_->colors; }
+  void SetColorTable(TColorTable colors);
   // A palette made from the colour table; null for true-colour bitmaps.
   PaletteHandle Palette() const override;
   // Replaces the colour table of a paletted bitmap (entries beyond its

@@ -11,7 +11,7 @@ namespace mirelo {
 void WriteBmpImage(const TBitmapImage& image, TStream& stream) {
   const int bits = BitsPerPixel(image.format);
   const bool bit_fields = image.format == TPixelFormat::pf16bit;
-  std::vector<TRGBQuad> colors = image.colors;
+  TColorTable colors = image.colors;
   if (IsPaletted(image.format) && colors.empty()) colors.assign(size_t{1} << bits, TRGBQuad{});
   if (!IsPaletted(image.format)) colors.clear();
 

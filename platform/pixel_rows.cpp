@@ -14,7 +14,7 @@ unsigned NearestColorMapper::Map(const TRGBQuad& color) {
   const uint32_t key = (static_cast<uint32_t>(color.red) << 16) | (static_cast<uint32_t>(color.green) << 8) | color.blue;
   const uint32_t slot = ((key * 2654435761u) >> 20) & 4095u;
   if (keys_[slot] == key) return values_[slot];
-  const auto index = static_cast<unsigned>(NearestPaletteIndex(table_, color.ToColor()));
+  const auto index = static_cast<unsigned>(NearestColorIndex(table_, color.ToColor()));
   keys_[slot] = key;
   values_[slot] = static_cast<uint8_t>(index);
   return index;
@@ -106,7 +106,7 @@ void EncodePixels(TPixelFormat format, const TRGBQuad* in, uint8_t* row, int fir
   }
 }
 
-std::vector<TRGBQuad> DefaultColorTable(TPixelFormat format) {
+TColorTable DefaultColorTable(TPixelFormat format) {
   std::span<const TRGBQuad> table;
   switch (format) {
     case TPixelFormat::pf1bit: table = MonochromeQuads(); break;

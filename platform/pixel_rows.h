@@ -79,7 +79,7 @@ inline void EncodeRow(const TBitmapImage& image, const TRGBQuad* in, uint8_t* ro
 
 // The colour table a new bitmap of a paletted format starts with: black and
 // white, the 16 VGA colours, or the halftone palette.
-std::vector<TRGBQuad> DefaultColorTable(TPixelFormat format);
+TColorTable DefaultColorTable(TPixelFormat format);
 
 // A copy of `source` in another pixel format (see TBitmap::SetPixelFormat).
 std::shared_ptr<TBitmapImage> ConvertImage(const TBitmapImage& source, TPixelFormat format);

@@ -40,16 +40,12 @@ void CopyPixels(TBitmap& bitmap, TChunkIHDR& header) {
   }
 }
 
-// The colour entries of a paletted picture: the bitmap's colour table, black
-// where the table is shorter than the depth allows.
+// The colours of a paletted picture: the bitmap's colour table, black where
+// the table is shorter than the depth allows.
 void CopyColorTable(const TBitmap& bitmap, TChunkIHDR& header) {
-  auto& colors = header.PictureInfo.bmiColors;
-  const size_t capacity = size_t{1} << header.PictureInfo.bmiHeader.biBitCount;
-  const std::vector<TRGBQuad>& table = bitmap.ColorTable();
-  for (size_t i = 0; i < capacity; ++i) {
-    colors[i] = i < table.size() ? table[i] : TRGBQuad{};
-    colors[i].reserved = 0;
-  }
+  TColorTable colors = bitmap.ColorTable();
+  colors.resize(size_t{1} << header.PictureInfo.bmiHeader.biBitCount);
+  header.SetPictureColors(std::move(colors));
 }
 
 }  // namespace
@@ -74,13 +70,6 @@ void TPNGObject::ImportBitmapHandle(TBitmap& bitmap, bool transparent, TColor tr
     CopyColorTable(bitmap, *header);
     palette = std::make_unique<TChunkPLTE>(*this);
     palette->EntryCount = 1 << bits;
-    std::vector<TPaletteEntry> entries(static_cast<size_t>(palette->EntryCount));
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const TRGBQuad& c = header->PictureInfo.bmiColors[i];
-      entries[i] = TPaletteEntry{c.red, c.green, c.blue, 0};
-    }
-    header->InstallPalette(CreatePalette(std::move(entries)), false);
-    header->SyncPictureColors();
   }
 
   std::unique_ptr<TChunktRNS> transparency;

@@ -41,10 +41,7 @@ void TChunkIHDR::CopyContent(const TChunk& source) {
   if (alpha_plane_ && from.AlphaPlane() != nullptr) std::copy_n(from.AlphaPlane(), pixels, AlphaPlane());
   if (low_byte_plane_ && from.LowBytePlane() != nullptr)
     std::copy_n(from.LowBytePlane(), row_stride_ * Height, LowBytePlane());
-  PictureInfo.bmiColors = from.PictureInfo.bmiColors;
-  PictureInfo.bmiHeader.biClrUsed = from.PictureInfo.bmiHeader.biClrUsed;
-  if (from.PicturePalette()) InstallPalette(from.PicturePalette(), false);
-  SyncPictureColors();
+  SetPictureColors(from.PictureColors());
 }
 
 bool TChunkIHDR::ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) {

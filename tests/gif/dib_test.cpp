@@ -49,7 +49,7 @@ TEST(DIBWriter, TwentyFourBitRowsAtOddWidthsReachTheTarget) {
 TEST(DIBWriter, EightBitTableIsThePaletteThenBlackUpTo256) {
   TBitmap target;
   {
-    TDIBWriter writer(target, pf8bit, 3, 2, CreatePalette({{255, 0, 0, 0}, {0, 255, 0, 0}, {1, 2, 3, 0}}));
+    TDIBWriter writer(target, pf8bit, 3, 2, CreatePalette({testing::Rgb(255, 0, 0), testing::Rgb(0, 255, 0), testing::Rgb(1, 2, 3)}));
     const uint8_t rows[2][3] = {{0, 1, 2}, {2, 200, 1}};
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x) writer.ScanLine(y)[x] = rows[y][x];
@@ -73,8 +73,8 @@ TEST(DIBWriter, TableWithoutPaletteOrFromALargerOne) {
   EXPECT_EQ(without.ColorTable(), std::vector<TRGBQuad>(256));
   EXPECT_EQ(testing::Indices(without), std::vector<int>{7});
 
-  std::vector<TPaletteEntry> many(300);
-  for (size_t i = 0; i < many.size(); ++i) many[i] = TPaletteEntry{static_cast<uint8_t>(i), 0, 0, 0};
+  TColorTable many(300);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = testing::Rgb(static_cast<uint8_t>(i), 0, 0);
   TBitmap larger;
   {
     TDIBWriter writer(larger, pf8bit, 1, 1, CreatePalette(many));
