@@ -18,26 +18,16 @@ namespace {
 // already stored bottom-up is shared instead of copied.
 void CopyPixels(TBitmap& bitmap, TChunkIHDR& header) {
   if (header.SharePixelsOf(bitmap)) return;
-  const int width = bitmap.Width();
-  const int height = bitmap.Height();
   const TBitmapImage& source = bitmap.Image();
   TBitmap& picture = *header.PictureHandle();
   const size_t stride = header.RowStride();
   if (IsPaletted(source.format) || source.format == TPixelFormat::pf24bit) {
     // Same format, other row order.
-    for (int y = 0; y < height; ++y) std::memcpy(picture.ScanLine(y), source.Row(y), stride);
+    for (int y = 0; y < source.height; ++y) std::memcpy(picture.ScanLine(y), source.Row(y), stride);
     return;
   }
-  std::vector<TRGBQuad> quads(static_cast<size_t>(width));
-  for (int y = 0; y < height; ++y) {
-    DecodeRow(source, source.Row(y), quads.data());
-    uint8_t* out = picture.ScanLine(y);
-    for (const TRGBQuad& q : quads) {
-      *out++ = q.blue;
-      *out++ = q.green;
-      *out++ = q.red;
-    }
-  }
+  TRowConverter converter(source, TPixelFormat::pf24bit);
+  for (int y = 0; y < source.height; ++y) converter.ConvertRow(y, picture.ScanLine(y));
 }
 
 // The colours of a paletted picture: the bitmap's colour table, black where

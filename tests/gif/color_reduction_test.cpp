@@ -30,7 +30,7 @@ TEST(ReduceColors, DefaultMethodMapsA32BitSourceOntoTheCube) {
                             RGB(255, 255, 255), RGB(255, 0, 0), RGB(128, 64, 200)},
                            pf32bit);
   auto result = ReduceColors(*source, 6, 0, 8, nullptr);
-  EXPECT_EQ(source->PixelFormat(), pf24bit);  // converted in place by the row reader
+  EXPECT_EQ(source->PixelFormat(), pf32bit);  // read as 24-bit rows, one at a time, never converted
   ASSERT_EQ(result->PixelFormat(), pf8bit);
   ASSERT_EQ(result->Width(), 3);
   ASSERT_EQ(result->Height(), 2);
@@ -61,7 +61,7 @@ TEST(ReduceColors, NothingToReduceWithGivesAnEmptyBitmap) {
     auto source = MakeBitmap(2, 1, {clRed, clBlue}, pf32bit);
     auto result = ReduceColors(*source, c.method, c.dither_kind, 8, c.custom);
     EXPECT_TRUE(result->Empty()) << int{c.method} << " " << int{c.dither_kind};
-    EXPECT_EQ(source->PixelFormat(), pf24bit);
+    EXPECT_EQ(source->PixelFormat(), pf32bit);
   }
 }
 

@@ -129,14 +129,26 @@ TEST(DIBWriter, AnImpossibleSizeFailsBeforeAllocating) {
   ExpectThrowsWith<EOutOfMemory>([&] { writer.ScanLine(0); }, "Failed to allocate memory for GIF DIB");
 }
 
-TEST(DIBReader, ConvertsTheCallersBitmapInPlaceAndReadsRowsFromTheTop) {
+TEST(DIBReader, ConvertsEachRowAsItIsReadFromTheTopLeavingTheBitmap) {
   auto bitmap = testing::MakeBitmap(3, 2, {clRed, clLime, clBlue, clWhite, clBlack, RGB(1, 2, 3)}, pf32bit);
   TDIBReader reader(*bitmap, pf24bit);
-  EXPECT_EQ(bitmap->PixelFormat(), pf24bit);
+  EXPECT_EQ(bitmap->PixelFormat(), pf32bit);
   const uint8_t* row1 = reader.ScanLine(1);
   EXPECT_EQ((std::vector<int>(row1, row1 + 9)), (std::vector<int>{255, 255, 255, 0, 0, 0, 3, 2, 1}));
   EXPECT_EQ(reader.ScanLine(0)[2], 255);  // red of pixel (0, 0)
   ExpectThrowsWith<EInvalidGraphicOperation>([&] { reader.ScanLine(2); }, texts::kScanLineOutOfRange);
+  ExpectThrowsWith<EInvalidGraphicOperation>([&] { reader.ScanLine(-1); }, texts::kScanLineOutOfRange);
+  EXPECT_EQ(bitmap->PixelFormat(), pf32bit);
+  EXPECT_EQ(bitmap->GetPixel(2, 1), RGB(1, 2, 3));
+
+  // Down to a paletted format the rows are those of the converted bitmap.
+  TBitmap converted;
+  converted.Assign(bitmap.get());
+  converted.SetPixelFormat(pf8bit);
+  TDIBReader paletted(*bitmap, pf8bit);
+  EXPECT_EQ(paletted.Colors(), converted.ColorTable());
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(paletted.ScanLine(y)[x], converted.ScanLine(y)[x]) << x << "," << y;
 }
 
 TEST(DIBReader, ReadingKeepsSharedPixelsShared) {
