@@ -2,9 +2,22 @@
 //
 // Pixels live in one block of rows, each 4-byte aligned, stored bottom-up like
 // a device-independent bitmap (or top-down when a file was stored so), with a
-// colour table for 1, 4 and 8 bits per pixel. Bitmaps that are assigned to
-// each other share that block until one of them writes (ScanLine on a
-// non-const bitmap, pixel writes, drawing, format changes).
+// colour table for 1, 4 and 8 bits per pixel.
+//
+// Copy on write: the rows and the colour table are a TBitmapImage that
+// bitmaps share. Assign (and every copy a graphic makes of a bitmap) only
+// adds a reference; the first write through a bitmap (ScanLine on a non-const
+// bitmap, SetPixel, drawing on its canvas, SetColorTable, SetSize,
+// SetPixelFormat) gives that bitmap a copy of its own first, so the others
+// never see the change. Reading never copies: read through the const
+// ScanLine, Image() or the row readers of pixel_rows.h.
+//
+// Threads: one TBitmap object is used by one thread at a time (its members
+// have no lock). Distinct TBitmap objects that share an image may be read
+// and written on different threads at once: a shared image is only ever
+// read, its reference count is atomic, and a writer copies before it writes.
+// To hand a picture to another thread, assign it to a bitmap that thread
+// owns before the thread starts (or under a lock the two share).
 #pragma once
 
 #include <cstdint>
