@@ -6,13 +6,10 @@
 //   png_decode_bench [FILE.png]     timings (the synthetic photo by default)
 //   png_decode_bench --peak-memory  peak resident memory of one decode each
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include "bench/test_image.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
+#include "tests/support/reference_png.h"
 
 namespace mirelo::bench {
 namespace {
@@ -45,47 +43,15 @@ int64_t LoadWithMirelo(const std::vector<uint8_t>& file) {
   return png.Width();
 }
 
-struct MemoryInput {
-  const std::vector<uint8_t>* bytes;
-  size_t pos;
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
-  auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
-  if (in->pos + n > in->bytes->size()) png_error(png, "read past the end");
-  std::memcpy(out, in->bytes->data() + in->pos, n);
-  in->pos += n;
-}
-
 // libpng's full decode into one block of rows; 0 on an error.
 int64_t LoadWithLibpng(const std::vector<uint8_t>& file) {
-  // Nothing with a destructor is made between setjmp and the last libpng call.
-  std::vector<png_bytep> rows;
-  MemoryInput input{&file, 0};
-  uint8_t* pixels = nullptr;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::free(pixels);
+  try {
+    const testing::LibpngRows rows = testing::DecodeWithLibpng(file, testing::LibpngSamples::kAsStored);
+    benchmark::DoNotOptimize(rows.pixels.get());
+    return rows.width;
+  } catch (const std::runtime_error&) {
     return 0;
   }
-  png_set_read_fn(png, &input, ReadFromMemory);
-  png_read_info(png, info);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  const uint32_t width = png_get_image_width(png, info);
-  const uint32_t height = png_get_image_height(png, info);
-  const size_t row_bytes = png_get_rowbytes(png, info);
-  pixels = static_cast<uint8_t*>(std::malloc(row_bytes * height));
-  rows.resize(height);
-  for (uint32_t y = 0; y < height; ++y) rows[y] = pixels + y * row_bytes;
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  benchmark::DoNotOptimize(pixels);
-  std::free(pixels);
-  return width;
 }
 
 void BM_MireloLoad(benchmark::State& state) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/bitmap.h"
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"

@@ -2,7 +2,6 @@
 // all others are first reduced to at most 256 colours with the image's
 // settings. A transparent bitmap gets a transparent colour of its own.
 #include <array>
-#include <cstring>
 
 #include "gif/color_reduction.h"
 #include "gif/dib.h"
@@ -14,6 +13,7 @@
 #include "gif/gif_progress.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/pixel_rows.h"
 
 namespace mirelo {
 
@@ -47,50 +47,31 @@ class RecentColors {
   size_t last_ = 0;
 };
 
-// Hands each source row and the frame's matching index row to `convert`,
-// from the top, with a progress notification every 32 rows.
-template <typename Convert>
-void ForEachRow(TGIFSubImage& frame, TDIBReader& reader, Convert&& convert) {
-  TGIFImage* image = frame.OwnerImage();
-  const int height = frame.Height();
-  for (int y = 0; y < height; ++y) {
-    if (y % kProgressRows == 0 && image != nullptr)
-      image->Progress(&frame, TProgressStage::psRunning, PercentOf(y, height), false, TRect{}, gif_texts::kConverting);
-    convert(reader.ScanLine(y), frame.ScanRow(y));
-  }
-}
-
 }  // namespace
+
+void TGIFSubImage::ReportRowProgress(int y) {
+  if (y % kProgressRows == 0 && ownerImage != nullptr)
+    ownerImage->Progress(this, TProgressStage::psRunning, PercentOf(y, Height()), false, TRect{}, gif_texts::kConverting);
+}
 
 void TGIFSubImage::ImportBitmap(TBitmap& bitmap) {
   Reset();
   if (bitmap.Empty()) return;
   SetWidth(bitmap.Width());
   SetHeight(bitmap.Height());
-
-  TPixelFormat format = bitmap.PixelFormat();
-  const bool paletted = IsPaletted(format);
+  // The indices were allocated zeroed when the size was set; nothing has
+  // written to them since. A paletted bitmap is kept as the rendered bitmap
+  // (sharing its pixels); a reduced one lives in the indices alone.
+  const bool paletted = IsPaletted(bitmap.PixelFormat());
   if (paletted) {
     renderedBitmap = std::make_unique<TBitmap>();
     renderedBitmap->Assign(&bitmap);
-  } else {
-    const uint8_t method = ownerImage != nullptr ? ownerImage->reductionMethod : gif_defaults::kReductionMethod;
-    const uint8_t dither = ownerImage != nullptr ? ownerImage->ditherKind : gif_defaults::kDitherKind;
-    const int32_t depth = ownerImage != nullptr ? ownerImage->reductionDepth : gif_defaults::kReductionDepth;
-    renderedBitmap = ReduceColors(bitmap, method, dither, depth, nullptr);
-    format = renderedBitmap->PixelFormat();
   }
-  // The indices were allocated zeroed when the size was set; nothing has
-  // written to them since.
-
   auto import = [&] {
-    // A failed reduction leaves an empty bitmap, whose first row then fails.
-    if (!IsPaletted(format)) format = TPixelFormat::pf24bit;
-    switch (format) {
-      case TPixelFormat::pf1bit:
-      case TPixelFormat::pf4bit:
-      case TPixelFormat::pf8bit: ImportPaletted(*renderedBitmap); break;
-      default: ImportTrueColor(*renderedBitmap); break;
+    if (paletted) {
+      ImportPaletted(bitmap);
+    } else {
+      ImportReduced(bitmap);
     }
     if (bitmap.Transparent()) {
       std::unique_ptr<TBitmap> mask = bitmap.CreateMask(bitmap.TransparentColor());
@@ -105,7 +86,7 @@ void TGIFSubImage::ImportBitmap(TBitmap& bitmap) {
   WithProgress(image, this, gif_texts::kConverting, [&] { return image.PaletteModified(); }, import);
 }
 
-void TGIFSubImage::ImportPaletted(TBitmap& bitmap) {
+void TGIFSubImage::ImportPaletted(const TBitmap& bitmap) {
   const TPixelFormat format = bitmap.PixelFormat();
   if (format == TPixelFormat::pf8bit) {
     localColors->ImportBitmapTable(bitmap);
@@ -113,26 +94,49 @@ void TGIFSubImage::ImportPaletted(TBitmap& bitmap) {
     localColors->ImportPaletteHandle(bitmap.Palette());
   }
   TDIBReader reader(bitmap, format);
-  const int width = Width();
-  ForEachRow(*this, reader, [&](const uint8_t* row, uint8_t* out) {
-    switch (format) {
-      case TPixelFormat::pf1bit:
-        for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
-        break;
-      case TPixelFormat::pf4bit:
-        for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
-        break;
-      default: std::memcpy(out, row, static_cast<size_t>(width)); break;
-    }
-  });
+  const int bits = BitsPerPixel(format);
+  for (int y = 0; y < Height(); ++y) {
+    ReportRowProgress(y);
+    UnpackIndices(reader.ScanLine(y), bits, Width(), ScanRow(y));
+  }
 }
 
-void TGIFSubImage::ImportTrueColor(TBitmap& bitmap) {
-  localColors->Reset();
+void TGIFSubImage::ImportReduced(const TBitmap& bitmap) {
+  const uint8_t method = ownerImage != nullptr ? ownerImage->reductionMethod : gif_defaults::kReductionMethod;
+  const uint8_t dither = ownerImage != nullptr ? ownerImage->ditherKind : gif_defaults::kDitherKind;
+  const int32_t depth = ownerImage != nullptr ? ownerImage->reductionDepth : gif_defaults::kReductionDepth;
+  // Every format is read as 24-bit rows, one row converted at a time.
   TDIBReader reader(bitmap, TPixelFormat::pf24bit);
+  if (method == 0) {
+    ImportTrueColor(reader);
+    return;
+  }
+  // The reduction writes straight into the indices.
+  const PaletteHandle palette = ReductionPalette(reader, method, depth, nullptr);
+  const bool reduced = ReduceRows(reader, method, dither, palette, [&](int y) {
+    ReportRowProgress(y);
+    return ScanRow(y);
+  });
+  if (!reduced) {
+    // A reduction that cannot run leaves no picture to import: the import
+    // fails as reading the first row of an empty picture does.
+    localColors->Reset();
+    ReportRowProgress(0);
+    throw EInvalidGraphicOperation(texts::kScanLineOutOfRange);
+  }
+  // The table of the 8-bit picture the indices form: the palette padded with
+  // black to 256 entries.
+  localColors->ImportQuadTable(EightBitColorTable(palette));
+}
+
+void TGIFSubImage::ImportTrueColor(TDIBReader& reader) {
+  localColors->Reset();
   RecentColors recent;
   const int width = Width();
-  ForEachRow(*this, reader, [&](const uint8_t* row, uint8_t* out) {
+  for (int y = 0; y < Height(); ++y) {
+    ReportRowProgress(y);
+    const uint8_t* row = reader.ScanLine(y);
+    uint8_t* out = ScanRow(y);
     for (int x = 0; x < width; ++x) {
       const uint8_t* bgr = row + 3 * x;
       const TColor color = RGB(bgr[2], bgr[1], bgr[0]);
@@ -145,10 +149,10 @@ void TGIFSubImage::ImportTrueColor(TBitmap& bitmap) {
       }
       out[x] = static_cast<uint8_t>(index);
     }
-  });
+  }
 }
 
-void TGIFSubImage::ImportMask(TBitmap& mask) {
+void TGIFSubImage::ImportMask(const TBitmap& mask) {
   // Sorting drops the entries no pixel uses, which may make room for the
   // transparent colour.
   localColors->SortByUsage();

@@ -12,16 +12,16 @@ TGrayScaleLookup::TGrayScaleLookup(const PaletteHandle&) : TColorLookup(256) {}
 TMonochromeLookup::TMonochromeLookup(const PaletteHandle&) : TColorLookup(2) {}
 
 namespace {
-int EntryCount(const PaletteHandle& palette) {
-  return palette == nullptr ? 0 : static_cast<int>(std::min<size_t>(palette->Count(), 256));
+TColorTable LookupEntries(const PaletteHandle& palette) {
+  return palette == nullptr ? TColorTable{} : FirstEntries(palette->entries, kMaxColorTableEntries);
 }
 }  // namespace
 
 TFastColorLookup::TFastColorLookup(const PaletteHandle& palette)
-    : TColorLookup(EntryCount(palette)), cache_(32768, kEmpty) {
+    : TColorLookup(0), entries_(LookupEntries(palette)), cache_(32768, kEmpty) {
+  colors_ = static_cast<int>(entries_.size());
   for (int i = 0; i < colors_; ++i) {
-    const TPaletteEntry& entry = palette->entries[static_cast<size_t>(i)];
-    entries_[static_cast<size_t>(i)] = entry;
+    const TRGBQuad& entry = entries_[static_cast<size_t>(i)];
     uint16_t& slot = cache_[Key(entry.red, entry.green, entry.blue)];
     if (slot == kEmpty) slot = static_cast<uint16_t>(i);
   }
@@ -31,7 +31,7 @@ unsigned TFastColorLookup::Search(unsigned key, uint8_t red, uint8_t green, uint
   int best_score = 0x30000;
   unsigned best = 0;
   for (int i = 0; i < colors_; ++i) {
-    const TPaletteEntry& entry = entries_[static_cast<size_t>(i)];
+    const TRGBQuad& entry = entries_[static_cast<size_t>(i)];
     const int score = std::abs(red - entry.red) + std::abs(green - entry.green) + std::abs(blue - entry.blue);
     if (score < best_score) {
       best_score = score;

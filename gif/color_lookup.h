@@ -2,7 +2,6 @@
 // report the entry's colour, so that dithering can measure the error.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -10,18 +9,10 @@
 
 namespace mirelo {
 
-// A palette colour as a lookup answers it.
-struct TPaletteColor {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  friend constexpr bool operator==(const TPaletteColor&, const TPaletteColor&) = default;
-};
-
 // The index a lookup chose and the colour of that palette entry.
 struct TMappedColor {
   uint8_t index = 0;
-  TPaletteColor color;
+  TRGBQuad color;
   friend constexpr bool operator==(const TMappedColor&, const TMappedColor&) = default;
 };
 
@@ -53,8 +44,8 @@ class TNetscapeColorLookup final : public TColorLookup {
   static TMappedColor Map(uint8_t red, uint8_t green, uint8_t blue) {
     const unsigned r = Level(red), g = Level(green), b = Level(blue);
     return TMappedColor{static_cast<uint8_t>(36 * r + 6 * g + b),
-                        TPaletteColor{static_cast<uint8_t>(51 * r), static_cast<uint8_t>(51 * g),
-                                      static_cast<uint8_t>(51 * b)}};
+                        TRGBQuad::FromRGB(static_cast<uint8_t>(51 * r), static_cast<uint8_t>(51 * g),
+                                          static_cast<uint8_t>(51 * b))};
   }
   static uint8_t Index(uint8_t red, uint8_t green, uint8_t blue) {
     return static_cast<uint8_t>(36 * Level(red) + 6 * Level(green) + Level(blue));
@@ -68,7 +59,7 @@ class TGrayScaleLookup final : public TColorLookup {
   explicit TGrayScaleLookup(const PaletteHandle& palette = nullptr);
   TMappedColor MapColor(uint8_t red, uint8_t green, uint8_t blue) override {
     const auto gray = static_cast<uint8_t>((77u * red + 150u * green + 29u * blue) >> 8);
-    return TMappedColor{gray, TPaletteColor{gray, gray, gray}};
+    return TMappedColor{gray, TRGBQuad::FromRGB(gray, gray, gray)};
   }
 };
 
@@ -79,7 +70,7 @@ class TMonochromeLookup final : public TColorLookup {
   explicit TMonochromeLookup(const PaletteHandle& palette = nullptr);
   TMappedColor MapColor(uint8_t red, uint8_t green, uint8_t blue) override {
     const unsigned sum = 77u * red + 150u * green + 29u * blue;
-    return sum > kThreshold ? TMappedColor{1, TPaletteColor{255, 255, 255}} : TMappedColor{0, TPaletteColor{0, 0, 0}};
+    return sum > kThreshold ? TMappedColor{1, TRGBQuad::FromRGB(255, 255, 255)} : TMappedColor{0, TRGBQuad{}};
   }
   static constexpr unsigned kThreshold = 32512;
 };
@@ -95,8 +86,7 @@ class TFastColorLookup final : public TColorLookup {
     const unsigned key = Key(red, green, blue);
     unsigned index = cache_[key];
     if (index == kEmpty) index = Search(key, red, green, blue);
-    const TPaletteEntry& entry = entries_[index];
-    return TMappedColor{static_cast<uint8_t>(index), TPaletteColor{entry.red, entry.green, entry.blue}};
+    return TMappedColor{static_cast<uint8_t>(index), entries_[index]};
   }
 
   static unsigned Key(uint8_t red, uint8_t green, uint8_t blue) {
@@ -107,7 +97,7 @@ class TFastColorLookup final : public TColorLookup {
   static constexpr uint16_t kEmpty = 0xFFFF;
   unsigned Search(unsigned key, uint8_t red, uint8_t green, uint8_t blue);
 
-  std::array<TPaletteEntry, 256> entries_{};
+  TColorTable entries_;  // the palette's first 256 colours
   std::vector<uint16_t> cache_;
 };
 

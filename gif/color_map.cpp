@@ -1,7 +1,7 @@
 #include "gif/color_map.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -15,9 +15,6 @@ namespace {
 
 constexpr int kFirstCapacity = 16;
 constexpr int kCapacityStep = 32;
-// Palette entry flag that keeps every entry distinct when the palette is
-// realised (PC_NOCOLLAPSE).
-constexpr uint8_t kNoCollapse = 4;
 
 struct UsagePair {
   uint32_t count;
@@ -71,21 +68,17 @@ void TGIFColorMap::Assign(TPersistent* source) {
     return;
   }
   if (other == this) return;
-  std::unique_ptr<uint8_t[]> copy;
-  if (other->allocated > 0) {
-    copy = std::make_unique<uint8_t[]>(static_cast<size_t>(other->allocated) * 3);
-    std::memcpy(copy.get(), other->rgbEntries.get(), static_cast<size_t>(other->allocated) * 3);
-  }
+  TColorTable copy;
+  copy.reserve(static_cast<size_t>(other->allocated));
+  copy.assign(other->rgbEntries.begin(), other->rgbEntries.end());
   rgbEntries = std::move(copy);
-  entryCount = other->entryCount;
   allocated = other->allocated;
   sortFlag = other->sortFlag;
   NotifyChanged();
 }
 
 void TGIFColorMap::Reset() {
-  rgbEntries.reset();
-  entryCount = 0;
+  rgbEntries = TColorTable{};
   allocated = 0;
   sortFlag = false;
 }
@@ -94,37 +87,29 @@ void TGIFColorMap::Reserve(int n) {
   if (n < allocated) return;
   int capacity = n <= kFirstCapacity ? kFirstCapacity : (n + kCapacityStep - 1) / kCapacityStep * kCapacityStep;
   capacity = std::min(capacity, kMaxColors);
-  auto grown = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity) * 3);
-  if (entryCount > 0) std::memcpy(grown.get(), rgbEntries.get(), static_cast<size_t>(entryCount) * 3);
-  rgbEntries = std::move(grown);
+  rgbEntries.reserve(static_cast<size_t>(capacity));
   allocated = capacity;
 }
 
 int TGIFColorMap::AppendColor(TColor color) {
-  if (entryCount >= kMaxColors) throw GIFException(gif_texts::kColorTableOverflow);
-  if (entryCount >= allocated) Reserve(entryCount + 1);
-  uint8_t* entry = rgbEntries.get() + static_cast<size_t>(entryCount) * 3;
-  entry[0] = GetRValue(color);
-  entry[1] = GetGValue(color);
-  entry[2] = GetBValue(color);
-  const int index = entryCount++;
+  const int index = EntryCount();
+  if (index >= kMaxColors) throw GIFException(gif_texts::kColorTableOverflow);
+  if (index >= allocated) Reserve(index + 1);
+  rgbEntries.push_back(TRGBQuad::FromColor(color));
   sortFlag = false;
   NotifyChanged();
   return index;
 }
 
 int TGIFColorMap::FindColor(TColor color) const {
-  const uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
-  auto matches = [&](int i) {
-    const uint8_t* e = rgbEntries.get() + static_cast<size_t>(i) * 3;
-    return e[0] == r && e[1] == g && e[2] == b;
-  };
+  const TRGBQuad wanted = TRGBQuad::FromColor(color);
+  const int count = EntryCount();
   if (sortFlag) {
-    for (int i = 0; i < entryCount; ++i)
-      if (matches(i)) return i;
+    for (int i = 0; i < count; ++i)
+      if (rgbEntries[static_cast<size_t>(i)] == wanted) return i;
   } else {
-    for (int i = entryCount - 1; i >= 0; --i)
-      if (matches(i)) return i;
+    for (int i = count - 1; i >= 0; --i)
+      if (rgbEntries[static_cast<size_t>(i)] == wanted) return i;
   }
   return -1;
 }
@@ -135,38 +120,28 @@ int TGIFColorMap::AppendIfMissing(TColor color) {
 }
 
 void TGIFColorMap::RemoveAt(int index) {
-  if (index < 0 || index >= entryCount) throw GIFException(gif_texts::kInvalidColorIndex);
-  uint8_t* at = rgbEntries.get() + static_cast<size_t>(index) * 3;
-  std::memmove(at, at + 3, static_cast<size_t>(entryCount - index - 1) * 3);
-  --entryCount;
+  if (index < 0 || index >= EntryCount()) throw GIFException(gif_texts::kInvalidColorIndex);
+  rgbEntries.erase(rgbEntries.begin() + index);
   sortFlag = false;
   NotifyChanged();
 }
 
 TColor TGIFColorMap::ColorAt(int index) {
-  if (index < 0 || index >= entryCount) {
+  if (index < 0 || index >= EntryCount()) {
     ReportWarning(1, gif_texts::kInvalidColorIndex);
-    if (entryCount == 0) throw GIFException(gif_texts::kColorTableEmpty);
+    if (rgbEntries.empty()) throw GIFException(gif_texts::kColorTableEmpty);
     index = 0;
   }
-  const uint8_t* e = rgbEntries.get() + static_cast<size_t>(index) * 3;
-  return RGB(e[0], e[1], e[2]);
+  return rgbEntries[static_cast<size_t>(index)].ToColor();
 }
 
-template <typename Entry>
-void TGIFColorMap::ImportEntries(std::span<const Entry> entries) {
+void TGIFColorMap::ImportQuadTable(std::span<const TRGBQuad> table) {
   Reset();
-  const int n = static_cast<int>(std::min<size_t>(entries.size(), kMaxColors));
+  const size_t n = std::min<size_t>(table.size(), kMaxColors);
   if (n == 0) return;
-  Reserve(n);
-  for (int i = 0; i < n; ++i) {
-    const Entry& from = entries[static_cast<size_t>(i)];
-    uint8_t* e = rgbEntries.get() + static_cast<size_t>(i) * 3;
-    e[0] = from.red;
-    e[1] = from.green;
-    e[2] = from.blue;
-  }
-  entryCount = n;
+  Reserve(static_cast<int>(n));
+  // Only the colours: whatever a caller keeps in the fourth byte stays out.
+  for (size_t i = 0; i < n; ++i) rgbEntries.push_back(TRGBQuad::FromColor(table[i].ToColor()));
   NotifyChanged();
 }
 
@@ -175,53 +150,50 @@ void TGIFColorMap::ImportPaletteHandle(const PaletteHandle& palette) {
     Reset();
     return;
   }
-  ImportEntries<TPaletteEntry>(palette->entries);
+  ImportQuadTable(palette->entries);
 }
-
-void TGIFColorMap::ImportQuadTable(std::span<const TRGBQuad> table) { ImportEntries(table); }
 
 void TGIFColorMap::ImportBitmapTable(const TBitmap& bitmap) {
   Reset();
-  const auto& table = bitmap.ColorTable();
-  ImportQuadTable(std::span<const TRGBQuad>(table.data(), std::min<size_t>(table.size(), kMaxColors)));
+  ImportQuadTable(bitmap.ColorTable());
   NotifyChanged();
 }
 
 PaletteHandle TGIFColorMap::MakePaletteHandle() const {
-  if (entryCount == 0) return nullptr;
-  std::vector<TPaletteEntry> entries(static_cast<size_t>(entryCount));
-  for (int i = 0; i < entryCount; ++i) {
-    const uint8_t* e = rgbEntries.get() + static_cast<size_t>(i) * 3;
-    entries[static_cast<size_t>(i)] = TPaletteEntry{e[0], e[1], e[2], kNoCollapse};
-  }
-  return CreatePalette(std::move(entries));
+  if (rgbEntries.empty()) return nullptr;
+  return CreatePalette(rgbEntries, PC_NOCOLLAPSE);
 }
 
 void TGIFColorMap::ReadTable(TStream& stream, int n) {
   Reset();
   n = std::clamp(n, 0, kMaxColors);
   Reserve(n);
-  ReadExact(stream, rgbEntries.get(), static_cast<size_t>(n) * 3);
-  entryCount = n;
+  // GIF, Color Table: red, green and blue bytes per entry.
+  std::array<uint8_t, kMaxColors * 3> bytes{};
+  GifReader(stream).ReadExact(bytes.data(), static_cast<size_t>(n) * 3);
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* e = bytes.data() + 3 * i;
+    rgbEntries.push_back(TRGBQuad::FromRGB(e[0], e[1], e[2]));
+  }
 }
 
 void TGIFColorMap::WriteTable(TStream& stream) const {
   const size_t written = size_t{1} << IndexBits();
   std::vector<uint8_t> bytes(written * 3, 0);
-  if (entryCount > 0) std::memcpy(bytes.data(), rgbEntries.get(), static_cast<size_t>(entryCount) * 3);
+  for (size_t i = 0; i < rgbEntries.size(); ++i) {
+    bytes[3 * i] = rgbEntries[i].red;
+    bytes[3 * i + 1] = rgbEntries[i].green;
+    bytes[3 * i + 2] = rgbEntries[i].blue;
+  }
   stream.WriteBuffer(bytes);
 }
 
-std::span<const uint8_t> TGIFColorMap::Entries() const {
-  return {rgbEntries.get(), static_cast<size_t>(entryCount) * 3};
-}
-
-int TGIFColorMap::IndexBits() const { return IndexBitsFor(entryCount); }
+int TGIFColorMap::IndexBits() const { return IndexBitsFor(EntryCount()); }
 
 bool TGIFColorMap::SortEntriesByUsage() {
-  if (entryCount < 2) return false;
+  const int n = EntryCount();
+  if (n < 2) return false;
   sortFlag = true;
-  const int n = entryCount;
   std::vector<uint32_t> counts(static_cast<size_t>(n), 0);
   CountUsage(counts);
   std::vector<UsagePair> pairs(static_cast<size_t>(n));
@@ -236,14 +208,13 @@ bool TGIFColorMap::SortEntriesByUsage() {
   for (int p = 0; p < n; ++p) mapping[static_cast<size_t>(pairs[static_cast<size_t>(p)].index)] = static_cast<uint8_t>(p);
   RemapPixels(mapping);
 
-  std::vector<uint8_t> old(rgbEntries.get(), rgbEntries.get() + static_cast<size_t>(n) * 3);
-  int kept = n;
-  for (int p = 0; p < n; ++p) {
-    const UsagePair& pair = pairs[static_cast<size_t>(p)];
-    std::memcpy(rgbEntries.get() + static_cast<size_t>(p) * 3, old.data() + static_cast<size_t>(pair.index) * 3, 3);
-    if (pair.count == 0 && kept == n) kept = p;
+  // The entries in their new order, up to the first one no pixel uses.
+  const TColorTable old = rgbEntries;
+  rgbEntries.clear();
+  for (const UsagePair& pair : pairs) {
+    if (pair.count == 0) break;
+    rgbEntries.push_back(old[static_cast<size_t>(pair.index)]);
   }
-  entryCount = kept;
   NotifyChanged();
   return true;
 }

@@ -1,5 +1,7 @@
 // GIF colour tables: the header's global table and each frame's local table.
-// An ordered list of at most 256 red-green-blue entries with a sort flag.
+// An ordered list of at most 256 colours with a sort flag, kept in the
+// program's colour table (platform/color_table.h); the map adds the growth
+// steps, search order and sort by use of the GIF codec.
 #pragma once
 
 #include <cstdint>
@@ -59,23 +61,24 @@ class TGIFColorMap : public TPersistent {
   // The entry as a colour; a bad index warns and reads entry 0 instead.
   TColor ColorAt(int index);
 
+  // Replaces the table with the first 256 colours of the palette or table.
   void ImportPaletteHandle(const PaletteHandle& palette);
   void ImportQuadTable(std::span<const TRGBQuad> table);
   // The colour table of a paletted bitmap.
   void ImportBitmapTable(const TBitmap& bitmap);
-  // A palette with one entry per colour; null for an empty table.
+  // A palette with one entry per colour, realised without collapsing
+  // entries; null for an empty table.
   PaletteHandle MakePaletteHandle() const;
   // Replaces the table with n entries read from the stream.
   void ReadTable(TStream& stream, int n);
   // Writes the entries followed by zero entries up to 2^IndexBits().
   void WriteTable(TStream& stream) const;
 
-  int EntryCount() const { return entryCount; }
+  int EntryCount() const { return static_cast<int>(rgbEntries.size()); }
   int Allocated() const { return allocated; }
   bool SortFlag() const { return sortFlag; }
   void SetSortFlag(bool value) { sortFlag = value; }
-  // Entries as red, green, blue bytes, EntryCount() × 3 of them.
-  std::span<const uint8_t> Entries() const;
+  const TColorTable& Table() const { return rgbEntries; }
 
   // Bits per colour index: 0 for an empty table, else the smallest b >= 1
   // with 2^b >= EntryCount().
@@ -87,12 +90,9 @@ class TGIFColorMap : public TPersistent {
   bool SortEntriesByUsage();
 
  private:
-  // Replaces the table with the red, green and blue of up to 256 entries.
-  template <typename Entry>
-  void ImportEntries(std::span<const Entry> entries);
-
-  std::unique_ptr<uint8_t[]> rgbEntries;
-  int entryCount = 0;
+  // The entries; their number is the entry count. Storage is reserved in
+  // the map's own steps (`allocated` entries).
+  TColorTable rgbEntries;
   int allocated = 0;
   bool sortFlag = false;
 };

@@ -10,14 +10,12 @@
 
 namespace mirelo {
 
-TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format) : TDIB(bitmap, format) {
-  if (bitmap_.PixelFormat() != format_) bitmap_.SetPixelFormat(format_);
-}
+TDIBReader::TDIBReader(const TBitmap& bitmap, TPixelFormat format)
+    : TDIB(format), bitmap_(bitmap), rows_(bitmap.Image(), format) {}
 
 const uint8_t* TDIBReader::ScanLine(int row) {
-  // Read through the const view: readers never write, and a bitmap that
-  // shares its pixels with another must not be copied for reading.
-  return std::as_const(bitmap_).ScanLine(row);
+  if (row < 0 || row >= bitmap_.Height()) throw EInvalidGraphicOperation(texts::kScanLineOutOfRange);
+  return rows_.Row(row);
 }
 
 // The writer builds the new picture as the bottom-up bitmap image it will
@@ -31,7 +29,7 @@ struct TDIBWriter::State {
 };
 
 TDIBWriter::TDIBWriter(TBitmap& bitmap, TPixelFormat format, int width, int height, PaletteHandle palette)
-    : TDIB(bitmap, format), state_(std::make_unique<State>()) {
+    : TDIB(format), bitmap_(bitmap), state_(std::make_unique<State>()) {
   if (format != TPixelFormat::pf8bit && format != TPixelFormat::pf24bit) {
     throw GIFException(gif_texts::kUnsupportedPixelFormat);
   }
@@ -54,23 +52,11 @@ TDIBWriter::~TDIBWriter() {
 int TDIBWriter::Width() const { return state_->width; }
 int TDIBWriter::Height() const { return state_->height; }
 
-namespace {
-
-constexpr size_t kTableEntries = 256;
-
-// The colour table of an 8-bit picture always has 256 entries: the palette's
-// colours first, black after them.
-std::vector<TRGBQuad> ColorTable(const TPalette* palette) {
-  std::vector<TRGBQuad> table(kTableEntries);
-  const size_t count = palette == nullptr ? 0 : std::min(palette->Count(), kTableEntries);
-  for (size_t i = 0; i < count; ++i) {
-    const TPaletteEntry& entry = palette->entries[i];
-    table[i] = TRGBQuad{entry.blue, entry.green, entry.red, 0};
-  }
+TColorTable EightBitColorTable(const PaletteHandle& palette) {
+  TColorTable table = palette == nullptr ? TColorTable{} : FirstEntries(palette->entries, kMaxColorTableEntries);
+  table.resize(kMaxColorTableEntries);
   return table;
 }
-
-}  // namespace
 
 uint8_t* TDIBWriter::ScanLine(int row) {
   State& s = *state_;
@@ -82,7 +68,7 @@ uint8_t* TDIBWriter::ScanLine(int row) {
     } catch (const EOutOfMemory&) {
       throw EOutOfMemory(gif_texts::kDibAllocationFailed);
     }
-    if (format_ == TPixelFormat::pf8bit) s.image->colors = ColorTable(s.palette.get());
+    if (format_ == TPixelFormat::pf8bit) s.image->colors = EightBitColorTable(s.palette);
   }
   if (row < 0 || row >= s.height) throw EInvalidGraphicOperation(texts::kScanLineOutOfRange);
   return s.image->Row(row);

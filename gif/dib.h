@@ -7,31 +7,44 @@
 
 #include "platform/bitmap.h"
 #include "platform/palette.h"
+#include "platform/pixel_rows.h"
 
 namespace mirelo {
 
+// Row access to a bitmap in a pixel format of the caller's choosing.
 class TDIB {
  public:
-  TDIB(TBitmap& bitmap, TPixelFormat format) : bitmap_(bitmap), format_(format) {}
+  explicit TDIB(TPixelFormat format) : format_(format) {}
   virtual ~TDIB() = default;
   TDIB(const TDIB&) = delete;
   TDIB& operator=(const TDIB&) = delete;
 
+  TPixelFormat Format() const { return format_; }
+
  protected:
-  TBitmap& bitmap_;
   TPixelFormat format_;
 };
 
-// Converts the bitmap in place to the requested format (a visible change to
-// the caller's bitmap when the format differs), then hands out its rows,
-// counted from the top.
+// Hands out the rows of a bitmap in the requested format, counted from the
+// top: the bitmap's own rows when it has that format, otherwise each row
+// converted as it is asked for (platform/pixel_rows), so that neither the
+// caller's bitmap nor its shared pixels ever change and no converted copy of
+// the whole picture is made. The bitmap must not change while it is read.
 class TDIBReader : public TDIB {
  public:
-  TDIBReader(TBitmap& bitmap, TPixelFormat format);
-  virtual const uint8_t* ScanLine(int row);
+  TDIBReader(const TBitmap& bitmap, TPixelFormat format);
+  // Raises EInvalidGraphicOperation outside the bitmap. The row stays valid
+  // until the next call.
+  const uint8_t* ScanLine(int row);
+  // The colour table the rows index, for paletted formats.
+  const TColorTable& Colors() const { return rows_.Colors(); }
 
   int Width() const { return bitmap_.Width(); }
   int Height() const { return bitmap_.Height(); }
+
+ private:
+  const TBitmap& bitmap_;
+  TFormatRows rows_;
 };
 
 // Builds a new 8- or 24-bit bitmap row by row and, when destroyed, hands it to
@@ -59,7 +72,12 @@ class TDIBWriter : public TDIB {
 
  private:
   struct State;
+  TBitmap& bitmap_;
   std::unique_ptr<State> state_;
 };
+
+// The colour table of an 8-bit picture made from a palette: its first 256
+// colours, then black up to 256 entries.
+TColorTable EightBitColorTable(const PaletteHandle& palette);
 
 }  // namespace mirelo

@@ -1,6 +1,7 @@
 #include "gif/extension_reader.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "gif/gif_exception.h"
@@ -67,10 +68,9 @@ TAppExtensionList& AppExtensionRegistry() {
 
 const TGIFExtensionClass* TGIFExtension::ClassForBlock(TStream& stream) {
   const int64_t start = stream.Position();
-  uint8_t label = 0;
   const TGIFExtensionClass* cls = nullptr;
-  if (ReadByte(stream, label)) {
-    cls = ExtensionRegistry().ClassForLabel(label);
+  if (const std::optional<uint8_t> label = GifReader(stream).NextByte()) {
+    cls = ExtensionRegistry().ClassForLabel(*label);
     // Each answer reads on from where the previous one stopped; every step
     // consumes bytes or stops, so this ends at the end of the stream.
     while (cls != nullptr) {
@@ -85,17 +85,18 @@ const TGIFExtensionClass* TGIFExtension::ClassForBlock(TStream& stream) {
 
 const TGIFExtensionClass* TGIFApplicationExtension::ResolveApplicationClass(const TGIFExtensionClass& self,
                                                                             TStream& stream) {
-  const int64_t start = stream.Position();
-  uint8_t size = 0;
-  if (!ReadByte(stream, size)) return nullptr;
-  if (size == kShortIdentityBlockSize) {
+  StreamByteReader in = GifReader(stream);
+  const int64_t start = in.Position();
+  const std::optional<uint8_t> size = in.NextByte();
+  if (!size) return nullptr;
+  if (*size == kShortIdentityBlockSize) {
     uint8_t skipped[kShortIdentityBlockSize];
-    if (stream.Read(skipped, sizeof skipped) < sizeof skipped) return nullptr;
+    if (in.ReadUpTo(skipped, sizeof skipped) < sizeof skipped) return nullptr;
     return &TGIFUnknownAppExtension::StaticClass();
   }
-  if (size == kIdentityBlockSize) {
+  if (*size == kIdentityBlockSize) {
     TAppExtensionList::Identity identity{};
-    if (stream.Read(identity.data(), identity.size()) < identity.size()) {
+    if (in.ReadUpTo(identity.data(), identity.size()) < identity.size()) {
       stream.SetPosition(start);
       return &self;
     }
@@ -107,10 +108,11 @@ const TGIFExtensionClass* TGIFApplicationExtension::ResolveApplicationClass(cons
 }
 
 void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFSubImage& parent) {
-  uint8_t byte = 0;
-  if (!ReadByte(stream, byte)) return;
-  while (byte != kImageSeparator && byte != kTrailer) {
-    if (byte != TGIFExtension::kIntroducer) {
+  StreamByteReader in = GifReader(stream);
+  std::optional<uint8_t> byte = in.NextByte();
+  if (!byte) return;
+  while (*byte != kImageSeparator && *byte != kTrailer) {
+    if (*byte != TGIFExtension::kIntroducer) {
       ReportWarning(1, gif_texts::kInvalidExtensionIntroducer);
       break;
     }
@@ -120,13 +122,14 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFSubImage& parent) {
     // 11 bytes long ends at the generic class, which has nothing to read
     // its payload with.
     if (cls->create == nullptr) throw GIFException(gif_texts::kUnsupportedAppExtBlockSize);
-    stream.Seek(-1, TSeekOrigin::soCurrent);
+    in.SeekRelative(-1);
     std::unique_ptr<TGIFExtension> extension = cls->create(&parent);
     extension->LoadFromStream(stream);
     Add(std::move(extension));
-    if (!ReadByte(stream, byte)) return;
+    byte = in.NextByte();
+    if (!byte) return;
   }
-  stream.Seek(-1, TSeekOrigin::soCurrent);
+  in.SeekRelative(-1);
 }
 
 }  // namespace mirelo

@@ -10,9 +10,9 @@ namespace mirelo {
 
 // Entry i of the 216-colour cube: i = 36 × r + 6 × g + b, colour
 // (51 × r, 51 × g, 51 × b); red varies slowest.
-constexpr TPaletteEntry NetscapeColor(int index) {
-  return TPaletteEntry{static_cast<uint8_t>(51 * (index / 36)), static_cast<uint8_t>(51 * (index / 6 % 6)),
-                       static_cast<uint8_t>(51 * (index % 6)), 0};
+constexpr TRGBQuad NetscapeColor(int index) {
+  return TRGBQuad::FromRGB(static_cast<uint8_t>(51 * (index / 36)), static_cast<uint8_t>(51 * (index / 6 % 6)),
+                           static_cast<uint8_t>(51 * (index % 6)));
 }
 
 // The 216-colour cube; also the display palette of dithered rendering.

@@ -53,4 +53,8 @@ inline constexpr const char* kInvalidTrailer = "Invalid Image trailer";
 inline constexpr const char* kExtensionMismatch = "Internal error: Extension Instance does not match Extension Label";
 }  // namespace gif_texts
 
+// The error of GIF data that end too soon ("Premature end of data"), raised
+// by the byte readers the codec reads through.
+[[noreturn]] inline void RaisePrematureEnd() { throw GIFException(gif_texts::kPrematureEnd); }
+
 }  // namespace mirelo

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "gif/gif_exception.h"
 #include "gif/gif_frame.h"
-#include "platform/byte_io.h"
+#include "platform/byte_writer.h"
 #include "platform/stream.h"
 
 namespace mirelo {
@@ -35,7 +36,7 @@ void TGIFExtension::WriteIntroducer(TStream& stream) const {
 
 void TGIFExtension::ReadIntroducer(TStream& stream) const {
   uint8_t head[2];
-  ReadExact(stream, head, sizeof head);
+  GifReader(stream).ReadExact(head, sizeof head);
   if (head[0] != kIntroducer) throw GIFException(gif_texts::kInvalidExtensionIntroducer);
   if (head[1] != ExtensionLabel()) throw GIFException(gif_texts::kExtensionMismatch);
 }
@@ -57,14 +58,13 @@ void WriteTextSubBlocks(TStream& stream, const std::vector<std::string>& lines) 
 }
 
 void ReadTextLines(TStream& stream, std::vector<std::string>& lines) {
+  StreamByteReader in = GifReader(stream);
   lines.clear();
-  uint8_t size = 0;
-  if (!ReadByte(stream, size)) return;
   char text[kMaxSubBlock];
-  while (size != 0) {
-    ReadExact(stream, text, size);
-    lines.emplace_back(text, strnlen(text, size));
-    if (!ReadByte(stream, size)) return;
+  // A missing terminator ends the lines as well as a zero-sized block.
+  for (std::optional<uint8_t> size = in.NextByte(); size && *size != 0; size = in.NextByte()) {
+    in.ReadExact(text, *size);
+    lines.emplace_back(text, strnlen(text, *size));
   }
 }
 
@@ -96,13 +96,8 @@ void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {
 void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
   ReadIntroducer(stream);
   TGraphicControlRecord record;
-  size_t got = 0;
-  while (got < TGraphicControlRecord::kSize) {
-    const size_t n = stream.Read(record.data() + got, TGraphicControlRecord::kSize - got);
-    if (n == 0) break;
-    got += n;
-  }
-  if (got < TGraphicControlRecord::kSize) {
+  // A record cut short only warns: the frame keeps its present settings.
+  if (GifReader(stream).ReadUpTo(record.data(), TGraphicControlRecord::kSize) < TGraphicControlRecord::kSize) {
     ReportWarning(1, gif_texts::kPrematureEnd);
     return;
   }
@@ -168,7 +163,7 @@ void TGIFTextExtension::SaveToStream(TStream& stream) {
 
 void TGIFTextExtension::LoadFromStream(TStream& stream) {
   ReadIntroducer(stream);
-  ReadExact(stream, textRecord.data(), TPlainTextRecord::kSize);
+  GifReader(stream).ReadExact(textRecord.data(), TPlainTextRecord::kSize);
   ReadTextLines(stream, textLines);
 }
 
@@ -208,13 +203,13 @@ void TGIFApplicationExtension::SaveToStream(TStream& stream) {
 
 void TGIFApplicationExtension::LoadFromStream(TStream& stream) {
   ReadIntroducer(stream);
-  uint8_t size = 0;
-  ReadExact(stream, &size, 1);
+  StreamByteReader in = GifReader(stream);
+  const uint8_t size = in.U8();
   if (size < 10) throw GIFException(gif_texts::kUnsupportedAppExtBlockSize);
   // A 10-byte identity block (written by some old encoders) takes the
   // following byte as its last identity byte and steps back onto it.
-  ReadExact(stream, appIdentity.data(), TApplicationIdentity::kSize);
-  stream.Seek(static_cast<int64_t>(size) - static_cast<int64_t>(TApplicationIdentity::kSize), TSeekOrigin::soCurrent);
+  in.ReadExact(appIdentity.data(), TApplicationIdentity::kSize);
+  in.SeekRelative(static_cast<int64_t>(size) - static_cast<int64_t>(TApplicationIdentity::kSize));
   ReadPayload(stream);
 }
 
@@ -236,7 +231,7 @@ void TGIFBlock::SaveToStream(TStream& stream) const {
   stream.WriteBuffer(blockBytes.get(), blockLength);
 }
 
-void TGIFBlock::LoadFromStream(TStream& stream) { ReadExact(stream, blockBytes.get(), blockLength); }
+void TGIFBlock::LoadFromStream(TStream& stream) { GifReader(stream).ReadExact(blockBytes.get(), blockLength); }
 
 const TGIFExtensionClass& TGIFUnknownAppExtension::StaticClass() {
   static const TGIFExtensionClass cls{"TGIFUnknownAppExtension", &Create<TGIFUnknownAppExtension>,
@@ -252,9 +247,9 @@ void TGIFUnknownAppExtension::WritePayload(TStream& stream) {
 
 void TGIFUnknownAppExtension::ReadPayload(TStream& stream) {
   dataBlocks.clear();
-  uint8_t size = 0;
-  while (ReadByte(stream, size) && size != 0) {
-    auto block = std::make_unique<TGIFBlock>(size);
+  StreamByteReader in = GifReader(stream);
+  for (std::optional<uint8_t> size = in.NextByte(); size && *size != 0; size = in.NextByte()) {
+    auto block = std::make_unique<TGIFBlock>(*size);
     block->LoadFromStream(stream);
     dataBlocks.push_back(std::move(block));
   }
@@ -288,31 +283,25 @@ void TGIFAppExtNSLoop::WritePayload(TStream& stream) {
 }
 
 void TGIFAppExtNSLoop::ReadPayload(TStream& stream) {
-  uint8_t size = 0;
-  uint8_t id = 0;
-  while (ReadByte(stream, size) && size != 0) {
-    if (!ReadByte(stream, id)) return;
+  StreamByteReader in = GifReader(stream);
+  for (std::optional<uint8_t> size = in.NextByte(); size && *size != 0; size = in.NextByte()) {
+    const std::optional<uint8_t> id = in.NextByte();
+    if (!id) return;
     int taken = 0;
-    switch (id & 7) {
-      case kLoopSubBlockId: {
-        if (size < 3) throw GIFException(gif_texts::kInvalidData);
-        uint8_t value[2];
-        ReadExact(stream, value, sizeof value);
-        loopCount = LoadU16le(value);
+    switch (*id & 7) {
+      case kLoopSubBlockId:
+        if (*size < 3) throw GIFException(gif_texts::kInvalidData);
+        loopCount = in.U16le();
         taken = 2;
         break;
-      }
-      case kBufferSubBlockId: {
-        if (size < 5) throw GIFException(gif_texts::kInvalidData);
-        uint8_t value[4];
-        ReadExact(stream, value, sizeof value);
-        bufferHint = LoadU32le(value);
+      case kBufferSubBlockId:
+        if (*size < 5) throw GIFException(gif_texts::kInvalidData);
+        bufferHint = in.U32le();
         taken = 4;
         break;
-      }
       default: break;
     }
-    stream.Seek(size - 1 - taken, TSeekOrigin::soCurrent);
+    in.SeekRelative(*size - 1 - taken);
   }
 }
 

@@ -14,6 +14,7 @@
 
 namespace mirelo {
 
+class TDIBReader;
 class TGIFExtensionList;
 class TGIFGraphicControlExtension;
 class TGraphic;
@@ -104,12 +105,17 @@ class TGIFSubImage : public TGIFItem {
   // Compresses the pixels as Table Based Image Data.
   void Compress(TStream& stream);
 
-  // Imports (bitmap_import.cpp).
+  // Imports (bitmap_import.cpp). None of them changes the source bitmap.
   void ImportBitmap(TBitmap& bitmap);
   void ImportGraphic(TGraphic& graphic);
-  void ImportPaletted(TBitmap& bitmap);
-  void ImportTrueColor(TBitmap& bitmap);
-  void ImportMask(TBitmap& mask);
+  void ImportPaletted(const TBitmap& bitmap);
+  // Reduces a true-colour bitmap with the image's settings straight into
+  // the indices (method 0: its exact colours).
+  void ImportReduced(const TBitmap& bitmap);
+  void ImportTrueColor(TDIBReader& reader);
+  void ImportMask(const TBitmap& mask);
+  // Progress "Converting..." before row y when y is a multiple of 32.
+  void ReportRowProgress(int y);
 
   std::unique_ptr<TBitmap> renderedBitmap;
   std::unique_ptr<TBitmap> maskBitmap;

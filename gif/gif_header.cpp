@@ -100,16 +100,17 @@ void TGIFHeader::SaveToStream(TStream& stream) {
 }
 
 void TGIFHeader::LoadFromStream(TStream& stream) {
-  const int64_t start = stream.Position();
+  StreamByteReader in = GifReader(stream);
+  const int64_t start = in.Position();
   uint8_t signature[6];
-  ReadExact(stream, signature, sizeof signature);
+  in.ReadExact(signature, sizeof signature);
   if (!IsSignature(signature)) {
-    stream.SetPosition(start + kSignaturePrefixBytes);
-    ReadExact(stream, signature, sizeof signature);
+    in.SetPosition(start + kSignaturePrefixBytes);
+    in.ReadExact(signature, sizeof signature);
     if (!IsSignature(signature)) throw GIFException(gif_texts::kInvalidSignature);
   }
   // The version bytes are not checked: the version written is recomputed.
-  ReadExact(stream, screenDescriptor.data(), TLogicalScreenDescriptor::kSize);
+  in.ReadExact(screenDescriptor.data(), TLogicalScreenDescriptor::kSize);
   const uint8_t packed = screenDescriptor.PackedFields();
   if ((packed & kGlobalTableFlag) != 0) {
     globalColors->ReadTable(stream, 2 << (packed & 7));

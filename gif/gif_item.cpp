@@ -26,21 +26,11 @@ void TGIFTrailer::SaveToStream(TStream& stream) {
 }
 
 void TGIFTrailer::LoadFromStream(TStream& stream) {
-  uint8_t byte = 0;
-  if (stream.Read(&byte, 1) == 1 && byte != kTrailer) ReportWarning(1, gif_texts::kInvalidTrailer);
+  const std::optional<uint8_t> byte = GifReader(stream).NextByte();
+  if (byte && *byte != kTrailer) ReportWarning(1, gif_texts::kInvalidTrailer);
 }
 
-void ReadExact(TStream& stream, void* buffer, size_t count) {
-  auto* out = static_cast<uint8_t*>(buffer);
-  while (count > 0) {
-    const size_t got = stream.Read(out, count);
-    if (got == 0) throw GIFException(gif_texts::kPrematureEnd);
-    out += got;
-    count -= got;
-  }
-}
-
-bool ReadByte(TStream& stream, uint8_t& byte) { return stream.Read(&byte, 1) == 1; }
+StreamByteReader GifReader(TStream& stream) { return StreamByteReader(stream, &RaisePrematureEnd); }
 
 uint8_t PercentOf(int64_t k, int64_t n) {
   if (n <= 0) return 0;

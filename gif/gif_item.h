@@ -7,11 +7,11 @@
 #include <string>
 
 #include "platform/graphic.h"
+#include "platform/stream_reader.h"
 
 namespace mirelo {
 
 class TGIFImage;
-class TStream;
 
 // Receives the codec's warnings: (sender, severity, message). Warnings never
 // stop an operation.
@@ -54,10 +54,9 @@ class TGIFTrailer : public TGIFItem {
   void LoadFromStream(TStream& stream) override;
 };
 
-// Reads exactly `count` bytes or raises "Premature end of data".
-void ReadExact(TStream& stream, void* buffer, size_t count);
-// Reads one byte; false at the end of the stream.
-bool ReadByte(TStream& stream, uint8_t& byte);
+// The reader GIF blocks are read through: exact reads that find the data
+// cut short raise "Premature end of data".
+StreamByteReader GifReader(TStream& stream);
 
 // k of n as a percentage rounded to the nearest integer (n > 0).
 uint8_t PercentOf(int64_t k, int64_t n);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
 
 namespace mirelo {
 

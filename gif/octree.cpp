@@ -76,10 +76,10 @@ bool TColorQuantizer::ReduceTree() {
 }
 
 namespace {
-void CollectLeaves(const TOctreeNode* node, std::vector<TPaletteEntry>& out) {
+void CollectLeaves(const TOctreeNode* node, TColorTable& out) {
   if (node == nullptr) return;
   if (node->leaf) {
-    TPaletteEntry entry;
+    TRGBQuad entry;
     if (node->pixelCount != 0) {
       entry.red = static_cast<uint8_t>(node->redSum / node->pixelCount);
       entry.green = static_cast<uint8_t>(node->greenSum / node->pixelCount);
@@ -92,8 +92,8 @@ void CollectLeaves(const TOctreeNode* node, std::vector<TPaletteEntry>& out) {
 }
 }  // namespace
 
-std::vector<TPaletteEntry> TColorQuantizer::Colors() const {
-  std::vector<TPaletteEntry> colors;
+TColorTable TColorQuantizer::Colors() const {
+  TColorTable colors;
   colors.reserve(static_cast<size_t>(leafCount_));
   CollectLeaves(root_.get(), colors);
   return colors;
@@ -107,9 +107,9 @@ PaletteHandle CreateAdaptivePalette(TDIBReader& reader, int colors, int leafDept
 
   TColorQuantizer quantizer(room, leafDepth);
   quantizer.AddImage(reader);
-  const std::vector<TPaletteEntry> found = quantizer.Colors();
+  const TColorTable found = quantizer.Colors();
 
-  std::vector<TPaletteEntry> entries(static_cast<size_t>(size));
+  TColorTable entries(static_cast<size_t>(size));
   if (staticColors) {
     const auto statics = StaticColors();
     std::copy_n(statics.begin(), kStaticHalf, entries.begin());
@@ -117,7 +117,7 @@ PaletteHandle CreateAdaptivePalette(TDIBReader& reader, int colors, int leafDept
   }
   const size_t placed = std::min(found.size(), static_cast<size_t>(room));
   std::copy_n(found.begin(), placed, entries.begin() + first);
-  const TPaletteEntry filler = entries.empty() ? TPaletteEntry{} : entries[0];
+  const TRGBQuad filler = entries.empty() ? TRGBQuad{} : entries[0];
   std::fill(entries.begin() + first + static_cast<std::ptrdiff_t>(placed), entries.begin() + first + room, filler);
   return CreatePalette(std::move(entries));
 }

@@ -45,7 +45,7 @@ class TColorQuantizer {
   int LeafCount() const { return leafCount_; }
   // One colour per leaf, depth first with children in index order; each
   // component is the leaf's average.
-  std::vector<TPaletteEntry> Colors() const;
+  TColorTable Colors() const;
 
  private:
   // Merges the children of one reducible node into it; false when no node

@@ -150,7 +150,7 @@ const uint8_t* TBitmap::ScanLine(int y) const {
   return image_->Row(y);
 }
 
-void TBitmap::SetColorTable(std::vector<TRGBQuad> colors) {
+void TBitmap::SetColorTable(TColorTable colors) {
   if (!IsPaletted(image_->format)) return;
   const size_t capacity = size_t{1} << BitsPerPixel(image_->format);
   if (colors.size() > capacity) colors.resize(capacity);
@@ -160,12 +160,12 @@ void TBitmap::SetColorTable(std::vector<TRGBQuad> colors) {
 
 PaletteHandle TBitmap::Palette() const {
   if (!IsPaletted(image_->format)) return nullptr;
-  return CreatePaletteFromQuads(image_->colors);
+  return CreatePalette(image_->colors);
 }
 
 void TBitmap::SetPalette(PaletteHandle palette) {
   if (palette == nullptr) return;
-  SetColorTable(PaletteToQuads(*palette));
+  SetColorTable(palette->entries);
   SetPaletteModified(true);
 }
 
@@ -185,7 +185,7 @@ void TBitmap::SetPixel(int x, int y, TColor color) {
   const TRGBQuad quad = TRGBQuad::FromColor(ColorToRGB(color));
   if (IsPaletted(image.format)) {
     SetPackedIndex(row, x, BitsPerPixel(image.format),
-                   static_cast<unsigned>(NearestPaletteIndex(image.colors, quad.ToColor())));
+                   static_cast<unsigned>(NearestColorIndex(image.colors, quad.ToColor())));
   } else {
     EncodePixels(image.format, &quad, row, x, 1, nullptr);
   }

@@ -2,9 +2,22 @@
 //
 // Pixels live in one block of rows, each 4-byte aligned, stored bottom-up like
 // a device-independent bitmap (or top-down when a file was stored so), with a
-// colour table for 1, 4 and 8 bits per pixel. Bitmaps that are assigned to
-// each other share that block until one of them writes (ScanLine on a
-// non-const bitmap, pixel writes, drawing, format changes).
+// colour table for 1, 4 and 8 bits per pixel.
+//
+// Copy on write: the rows and the colour table are a TBitmapImage that
+// bitmaps share. Assign (and every copy a graphic makes of a bitmap) only
+// adds a reference; the first write through a bitmap (ScanLine on a non-const
+// bitmap, SetPixel, drawing on its canvas, SetColorTable, SetSize,
+// SetPixelFormat) gives that bitmap a copy of its own first, so the others
+// never see the change. Reading never copies: read through the const
+// ScanLine, Image() or the row readers of pixel_rows.h.
+//
+// Threads: one TBitmap object is used by one thread at a time (its members
+// have no lock). Distinct TBitmap objects that share an image may be read
+// and written on different threads at once: a shared image is only ever
+// read, its reference count is atomic, and a writer copies before it writes.
+// To hand a picture to another thread, assign it to a bitmap that thread
+// owns before the thread starts (or under a lock the two share).
 #pragma once
 
 #include <cstdint>
@@ -49,7 +62,7 @@ struct TBitmapImage {
   TPixelFormat format = TPixelFormat::pfDevice;
   size_t stride = 0;
   bool bottom_up = true;
-  std::vector<TRGBQuad> colors;  // colour table, paletted formats only
+  TColorTable colors;  // paletted formats only
   PixelBlock pixels;
 
   uint8_t* Row(int y) const {
@@ -103,8 +116,8 @@ class TBitmap : public TGraphic {
   const uint8_t* ConstScanLine(int y) const { return ScanLine(y); }
 
   // Colour table of a paletted bitmap (empty otherwise).
-  const std::vector<TRGBQuad>& ColorTable() const { return image_->colors; }
-  void SetColorTable(std::vector<TRGBQuad> colors);
+  const TColorTable& ColorTable() const { return image_->colors; }
+  void SetColorTable(TColorTable colors);
   // A palette made from the colour table; null for true-colour bitmaps.
   PaletteHandle Palette() const override;
   // Replaces the colour table of a paletted bitmap (entries beyond its

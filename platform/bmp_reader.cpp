@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "platform/bmp_format.h"
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
+#include "platform/byte_reader.h"
 #include "platform/exceptions.h"
 #include "platform/pixel_rows.h"
+#include "platform/stream_reader.h"
 
 namespace mirelo {
 
@@ -28,12 +30,6 @@ namespace {
 // near it, and a row buffer of such a width would be gigabytes even when the
 // image has no rows at all.
 constexpr int64_t kMaxDimension = int64_t{1} << 20;
-
-template <typename T>
-T Need(std::optional<T> value) {
-  if (!value) Invalid();
-  return *value;
-}
 
 enum Compression : uint32_t {
   kRgb = 0,
@@ -75,37 +71,37 @@ struct Channel {
   bool Contiguous() const { return mask == 0 || ((max + 1) & max) == 0; }
 };
 
-BmpHeader ReadHeaders(TStream& stream, int64_t file_size) {
+BmpHeader ReadHeaders(StreamByteReader& stream, int64_t file_size) {
   std::array<uint8_t, 14 + 124> head{};
   if (file_size < 14 + 4) Invalid();
-  stream.ReadBuffer(head.data(), 18);
-  ByteReader file_header(std::span<const uint8_t>(head.data(), 18));
-  if (Need(file_header.U8()) != 'B' || Need(file_header.U8()) != 'M') Invalid();
+  stream.ReadExact(head.data(), 18);
+  ByteReader file_header(std::span<const uint8_t>(head.data(), 18), &Invalid);
+  if (file_header.U8() != 'B' || file_header.U8() != 'M') Invalid();
   file_header.Skip(4 + 4);  // file size and reserved words: often wrong, never needed
   BmpHeader h;
-  h.pixel_offset = Need(file_header.U32le());
-  h.header_size = Need(file_header.U32le());
+  h.pixel_offset = file_header.U32le();
+  h.header_size = file_header.U32le();
 
   constexpr std::array<uint32_t, 8> kKnownSizes = {12, 16, 40, 52, 56, 64, 108, 124};
   if (std::find(kKnownSizes.begin(), kKnownSizes.end(), h.header_size) == kKnownSizes.end()) Invalid();
   if (file_size < 14 + static_cast<int64_t>(h.header_size)) Invalid();
-  stream.ReadBuffer(head.data() + 18, h.header_size - 4);
-  ByteReader info(std::span<const uint8_t>(head.data() + 18, h.header_size - 4));
+  stream.ReadExact(head.data() + 18, h.header_size - 4);
+  ByteReader info(std::span<const uint8_t>(head.data() + 18, h.header_size - 4), &Invalid);
 
   if (h.header_size == 12) {
     h.core = true;
-    h.width = Need(info.U16le());
-    h.height = Need(info.U16le());
+    h.width = info.U16le();
+    h.height = info.U16le();
   } else {
-    h.width = static_cast<int32_t>(Need(info.U32le()));
-    h.height = static_cast<int32_t>(Need(info.U32le()));
+    h.width = static_cast<int32_t>(info.U32le());
+    h.height = static_cast<int32_t>(info.U32le());
   }
-  if (Need(info.U16le()) != 1) Invalid();  // planes
-  h.bit_count = Need(info.U16le());
-  if (h.header_size >= 20) h.compression = Need(info.U32le());
+  if (info.U16le() != 1) Invalid();  // planes
+  h.bit_count = info.U16le();
+  if (h.header_size >= 20) h.compression = info.U32le();
   if (h.header_size >= 36) {
     info.Skip(12);  // image size and resolutions: the image size is recomputed, the resolutions are unused
-    h.colors_used = Need(info.U32le());
+    h.colors_used = info.U32le();
   }
   if (h.header_size == 16 || h.header_size == 64) {
     // OS/2 2.x gives compression 3 and 4 other meanings (Huffman 1D, RLE24).
@@ -113,8 +109,8 @@ BmpHeader ReadHeaders(TStream& stream, int64_t file_size) {
   }
   if (h.header_size >= 52 && h.header_size != 64) {
     info.Skip(4);  // colours important
-    for (int i = 0; i < 3; ++i) h.masks[static_cast<size_t>(i)] = Need(info.U32le());
-    if (h.header_size >= 56) h.masks[3] = Need(info.U32le());
+    for (int i = 0; i < 3; ++i) h.masks[static_cast<size_t>(i)] = info.U32le();
+    if (h.header_size >= 56) h.masks[3] = info.U32le();
     h.has_masks = true;
   }
   if (h.width < 0 || h.width > kMaxDimension || h.height < -kMaxDimension || h.height > kMaxDimension) Invalid();
@@ -162,7 +158,7 @@ bool StoredAsIs(const BmpHeader& h) {
 }
 
 void DecodeRle(std::span<const uint8_t> data, bool four_bits, TBitmapImage& image) {
-  ByteReader in(data);
+  ByteReader in(data, &Invalid);
   const int width = image.width;
   const int height = image.height;
   const int bits = four_bits ? 4 : 8;
@@ -174,8 +170,8 @@ void DecodeRle(std::span<const uint8_t> data, bool four_bits, TBitmapImage& imag
     ++x;
   };
   for (;;) {
-    const uint8_t count = Need(in.U8());
-    const uint8_t value = Need(in.U8());
+    const uint8_t count = in.U8();
+    const uint8_t value = in.U8();
     if (count > 0) {  // encoded run
       for (int i = 0; i < count; ++i) put(four_bits ? ((i & 1) ? (value & 15u) : (value >> 4)) : value);
       continue;
@@ -188,8 +184,8 @@ void DecodeRle(std::span<const uint8_t> data, bool four_bits, TBitmapImage& imag
       case 1:  // end of bitmap
         return;
       case 2: {  // delta: move right and up, leaving the pixels between at index 0
-        const int dx = Need(in.U8());
-        const int dy = Need(in.U8());
+        const int dx = in.U8();
+        const int dy = in.U8();
         x += dx;
         y += dy;
         if (x > width || y > height) Invalid();
@@ -197,12 +193,12 @@ void DecodeRle(std::span<const uint8_t> data, bool four_bits, TBitmapImage& imag
       }
       default: {  // absolute run of `value` pixels, padded to a 16-bit boundary
         const size_t bytes = four_bits ? (value + 1u) / 2 : value;
-        auto run = Need(in.Take(bytes));
+        const auto run = in.Take(bytes);
         for (int i = 0; i < value; ++i) {
           const uint8_t b = run[four_bits ? static_cast<size_t>(i / 2) : static_cast<size_t>(i)];
           put(four_bits ? ((i & 1) ? (b & 15u) : (b >> 4)) : b);
         }
-        if (bytes & 1) Need(in.U8());
+        if (bytes & 1) in.Skip(1);
       }
     }
   }
@@ -234,7 +230,7 @@ void WidenTwoBitRows(std::span<const uint8_t> data, size_t source_stride, TBitma
   }
 }
 
-std::shared_ptr<TBitmapImage> ReadImage(TStream& stream) {
+std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
   const int64_t start = stream.Position();
   const int64_t file_size = stream.Size() - start;
   BmpHeader h = ReadHeaders(stream, file_size);
@@ -246,9 +242,7 @@ std::shared_ptr<TBitmapImage> ReadImage(TStream& stream) {
     if (!h.has_masks) {
       const int count = h.compression == kAlphaBitFields ? 4 : 3;
       if (position + 4 * count > file_size) Invalid();
-      std::array<uint8_t, 16> raw{};
-      stream.ReadBuffer(raw.data(), static_cast<size_t>(4 * count));
-      for (int i = 0; i < count; ++i) h.masks[static_cast<size_t>(i)] = LoadU32le(raw.data() + 4 * i);
+      for (int i = 0; i < count; ++i) h.masks[static_cast<size_t>(i)] = stream.U32le();
       position += 4 * count;
     }
     CheckMasks(h);
@@ -282,7 +276,7 @@ std::shared_ptr<TBitmapImage> ReadImage(TStream& stream) {
     if (entries <= 0 || position + entries * entry_size > file_size) Invalid();
     const int64_t kept = std::min<int64_t>(entries, int64_t{1} << h.bit_count);
     std::vector<uint8_t> raw(static_cast<size_t>(kept * entry_size));
-    stream.ReadBuffer(raw.data(), raw.size());
+    stream.ReadExact(raw.data(), raw.size());
     for (int64_t i = 0; i < kept; ++i) {
       const uint8_t* e = raw.data() + i * entry_size;
       colors.push_back(TRGBQuad{e[0], e[1], e[2], 0});
@@ -310,12 +304,12 @@ std::shared_ptr<TBitmapImage> ReadImage(TStream& stream) {
 
   if (direct) {
     // Rows are stored exactly as the image keeps them: one read.
-    stream.ReadBuffer(image->pixels.get(), static_cast<size_t>(stored_bytes));
+    stream.ReadExact(image->pixels.get(), static_cast<size_t>(stored_bytes));
     return image;
   }
   const size_t data_size = compressed ? static_cast<size_t>(available) : static_cast<size_t>(stored_bytes);
   std::vector<uint8_t> data(data_size);
-  stream.ReadBuffer(data.data(), data.size());
+  stream.ReadExact(data.data(), data.size());
   if (compressed) {
     DecodeRle(data, h.compression == kRle4, *image);
   } else if (h.bit_count == 2) {
@@ -329,11 +323,8 @@ std::shared_ptr<TBitmapImage> ReadImage(TStream& stream) {
 }  // namespace
 
 std::shared_ptr<TBitmapImage> ReadBmpImage(TStream& stream) {
-  try {
-    return ReadImage(stream);
-  } catch (const EReadError&) {
-    Invalid();
-  }
+  StreamByteReader reader(stream, &Invalid);
+  return ReadImage(reader);
 }
 
 }  // namespace mirelo

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "platform/bmp_format.h"
-#include "platform/byte_io.h"
+#include "platform/byte_writer.h"
 
 namespace mirelo {
 
 void WriteBmpImage(const TBitmapImage& image, TStream& stream) {
   const int bits = BitsPerPixel(image.format);
   const bool bit_fields = image.format == TPixelFormat::pf16bit;
-  std::vector<TRGBQuad> colors = image.colors;
+  TColorTable colors = image.colors;
   if (IsPaletted(image.format) && colors.empty()) colors.assign(size_t{1} << bits, TRGBQuad{});
   if (!IsPaletted(image.format)) colors.clear();
 

@@ -24,28 +24,11 @@ constexpr int kNoMemory = -2;
 // every other format converted one row at a time into a reused buffer.
 class BitmapRows final : public jpeg::RowSource {
  public:
-  explicit BitmapRows(const TBitmap& bitmap) : image_(bitmap.Image()) {
-    if (image_.format != TPixelFormat::pf24bit) {
-      quads_.resize(static_cast<size_t>(image_.width));
-      row_.resize(static_cast<size_t>(image_.width) * 3);
-    }
-  }
-  const uint8_t* Row(int y) noexcept override {
-    const uint8_t* stored = image_.Row(y);
-    if (image_.format == TPixelFormat::pf24bit) return stored;
-    DecodeRow(image_, stored, quads_.data());
-    for (size_t x = 0; x < quads_.size(); ++x) {
-      row_[3 * x] = quads_[x].blue;
-      row_[3 * x + 1] = quads_[x].green;
-      row_[3 * x + 2] = quads_[x].red;
-    }
-    return row_.data();
-  }
+  explicit BitmapRows(const TBitmap& bitmap) : rows_(bitmap.Image(), TPixelFormat::pf24bit) {}
+  const uint8_t* Row(int y) noexcept override { return rows_.Row(y); }
 
  private:
-  const TBitmapImage& image_;
-  std::vector<TRGBQuad> quads_;
-  std::vector<uint8_t> row_;
+  TFormatRows rows_;
 };
 
 }  // namespace

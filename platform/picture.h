@@ -23,8 +23,9 @@ struct TFileFormat {
 };
 
 // The registry of picture formats, in registration order. Codecs register in
-// an explicit start-up call and withdraw at shut-down; lookups search from the
-// last entry, so a later registration of an extension wins.
+// an explicit start-up call and withdraw at shut-down, while no other thread
+// runs (it has no lock; see core/formats.h); lookups search from the last
+// entry, so a later registration of an extension wins.
 class TFileFormatsList {
  public:
   void Add(const std::string& extension, const std::string& description, const std::string& class_name,

@@ -14,10 +14,18 @@ unsigned NearestColorMapper::Map(const TRGBQuad& color) {
   const uint32_t key = (static_cast<uint32_t>(color.red) << 16) | (static_cast<uint32_t>(color.green) << 8) | color.blue;
   const uint32_t slot = ((key * 2654435761u) >> 20) & 4095u;
   if (keys_[slot] == key) return values_[slot];
-  const auto index = static_cast<unsigned>(NearestPaletteIndex(table_, color.ToColor()));
+  const auto index = static_cast<unsigned>(NearestColorIndex(table_, color.ToColor()));
   keys_[slot] = key;
   values_[slot] = static_cast<uint8_t>(index);
   return index;
+}
+
+void UnpackIndices(const uint8_t* row, int bits, int count, uint8_t* out) {
+  if (bits == 8) {
+    if (count > 0) std::memcpy(out, row, static_cast<size_t>(count));
+    return;
+  }
+  for (int x = 0; x < count; ++x) out[x] = static_cast<uint8_t>(PackedIndex(row, x, bits));
 }
 
 void DecodePixels(TPixelFormat format, std::span<const TRGBQuad> colors, const uint8_t* row, int first, int count,
@@ -106,7 +114,7 @@ void EncodePixels(TPixelFormat format, const TRGBQuad* in, uint8_t* row, int fir
   }
 }
 
-std::vector<TRGBQuad> DefaultColorTable(TPixelFormat format) {
+TColorTable DefaultColorTable(TPixelFormat format) {
   std::span<const TRGBQuad> table;
   switch (format) {
     case TPixelFormat::pf1bit: table = MonochromeQuads(); break;
@@ -117,49 +125,51 @@ std::vector<TRGBQuad> DefaultColorTable(TPixelFormat format) {
   return {table.begin(), table.end()};
 }
 
+TRowConverter::TRowConverter(const TBitmapImage& source, TPixelFormat format)
+    : source_(source), format_(format), quads_(static_cast<size_t>(source.width)) {
+  if (!IsPaletted(format)) return;
+  const size_t capacity = size_t{1} << BitsPerPixel(format);
+  keep_indices_ = IsPaletted(source.format) && !source.colors.empty() && source.colors.size() <= capacity;
+  colors_ = keep_indices_ ? source.colors : DefaultColorTable(format);
+  mapper_.emplace(colors_);
+}
+
+void TRowConverter::ConvertRow(int y, uint8_t* out) noexcept {
+  const uint8_t* in = source_.Row(y);
+  if (keep_indices_) {
+    // Same colour table: indices carry over; indices the new format cannot
+    // hold take the nearest entry of their colour.
+    const int from_bits = BitsPerPixel(source_.format);
+    const int to_bits = BitsPerPixel(format_);
+    const unsigned capacity = 1u << to_bits;
+    for (int x = 0; x < source_.width; ++x) {
+      unsigned index = PackedIndex(in, x, from_bits);
+      if (index >= capacity) index = mapper_->Map(ColorEntry(source_.colors, index));
+      SetPackedIndex(out, x, to_bits, index);
+    }
+    return;
+  }
+  DecodeRow(source_, in, quads_.data());
+  EncodePixels(format_, quads_.data(), out, 0, source_.width, mapper_ ? &*mapper_ : nullptr);
+}
+
+TFormatRows::TFormatRows(const TBitmapImage& source, TPixelFormat format)
+    : source_(source), direct_(source.format == format), converter_(source, format) {
+  if (!direct_) row_.resize(RowBytes(source.width, BitsPerPixel(format)));
+}
+
+const uint8_t* TFormatRows::Row(int y) noexcept {
+  if (direct_) return source_.Row(y);
+  converter_.ConvertRow(y, row_.data());
+  return row_.data();
+}
 
 std::shared_ptr<TBitmapImage> ConvertImage(const TBitmapImage& source, TPixelFormat format) {
   auto target = TBitmapImage::Create(source.width, source.height, format, /*zeroed=*/true);
   target->bottom_up = source.bottom_up;
-  const int width = source.width;
-  const int height = source.height;
-  const bool from_paletted = IsPaletted(source.format);
-  if (IsPaletted(format)) {
-    const size_t capacity = size_t{1} << BitsPerPixel(format);
-    const bool keep_table = from_paletted && !source.colors.empty() && source.colors.size() <= capacity;
-    target->colors = keep_table ? source.colors : DefaultColorTable(format);
-    NearestColorMapper mapper(target->colors);
-    if (keep_table) {
-      // Same colour table: indices carry over; indices the new format cannot
-      // hold take the nearest entry of their colour.
-      const int from_bits = BitsPerPixel(source.format);
-      const int to_bits = BitsPerPixel(format);
-      for (int y = 0; y < height; ++y) {
-        const uint8_t* in = source.Row(y);
-        uint8_t* out = target->Row(y);
-        for (int x = 0; x < width; ++x) {
-          unsigned index = PackedIndex(in, x, from_bits);
-          if (index >= capacity) {
-            TRGBQuad color = index < source.colors.size() ? source.colors[index] : TRGBQuad{};
-            index = mapper.Map(color);
-          }
-          SetPackedIndex(out, x, to_bits, index);
-        }
-      }
-      return target;
-    }
-    std::vector<TRGBQuad> quads(static_cast<size_t>(width));
-    for (int y = 0; y < height; ++y) {
-      DecodeRow(source, source.Row(y), quads.data());
-      EncodeRow(*target, quads.data(), target->Row(y), &mapper);
-    }
-    return target;
-  }
-  std::vector<TRGBQuad> quads(static_cast<size_t>(width));
-  for (int y = 0; y < height; ++y) {
-    DecodeRow(source, source.Row(y), quads.data());
-    EncodeRow(*target, quads.data(), target->Row(y), nullptr);
-  }
+  TRowConverter converter(source, format);
+  target->colors = converter.Colors();
+  for (int y = 0; y < source.height; ++y) converter.ConvertRow(y, target->Row(y));
   return target;
 }
 

@@ -1,9 +1,12 @@
 // Row-at-a-time pixel conversion between the bitmap formats: every format
-// decodes to and encodes from blue-green-red quads.
+// decodes to and encodes from blue-green-red quads. Every change of pixel
+// format in the program goes through here: whole images (ConvertImage), and
+// rows handed to a codec one at a time (TRowConverter, TFormatRows).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,6 +46,10 @@ inline void SetPackedIndex(uint8_t* row, int x, int bits, unsigned value) {
   }
 }
 
+// The indices of the first `count` pixels of a packed row of 1, 2, 4 or 8
+// bits per pixel, one byte each.
+void UnpackIndices(const uint8_t* row, int bits, int count, uint8_t* out);
+
 // 5- and 6-bit channel values widened to 8 bits by repeating their top bits,
 // so that full intensity stays full (31 → 255, 63 → 255).
 constexpr uint8_t Expand5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
@@ -79,7 +86,54 @@ inline void EncodeRow(const TBitmapImage& image, const TRGBQuad* in, uint8_t* ro
 
 // The colour table a new bitmap of a paletted format starts with: black and
 // white, the 16 VGA colours, or the halftone palette.
-std::vector<TRGBQuad> DefaultColorTable(TPixelFormat format);
+TColorTable DefaultColorTable(TPixelFormat format);
+
+// Converts the rows of an image to another pixel format one at a time, with
+// exactly the pixels ConvertImage gives: down to a paletted format a colour
+// table that fits is kept (indices carry over), otherwise colours map to the
+// nearest entry of the format's default table. The image must not change
+// while it is read.
+class TRowConverter {
+ public:
+  TRowConverter(const TBitmapImage& source, TPixelFormat format);
+  TRowConverter(const TRowConverter&) = delete;
+  TRowConverter& operator=(const TRowConverter&) = delete;
+
+  TPixelFormat Format() const { return format_; }
+  // The colour table of the converted rows (empty unless paletted).
+  const TColorTable& Colors() const { return colors_; }
+  // Writes image row y (counted from the top) in the new format to `out`,
+  // which holds RowBytes(width, bits of the format) bytes.
+  void ConvertRow(int y, uint8_t* out) noexcept;
+
+ private:
+  const TBitmapImage& source_;
+  TPixelFormat format_;
+  TColorTable colors_;
+  bool keep_indices_ = false;
+  std::optional<NearestColorMapper> mapper_;  // over colors_
+  std::vector<TRGBQuad> quads_;
+};
+
+// The rows of an image in a chosen pixel format, counted from the top: rows
+// already in that format are the image's own, others are converted into one
+// buffer reused for every row. For codecs that take a picture row by row
+// without a whole converted copy.
+class TFormatRows {
+ public:
+  TFormatRows(const TBitmapImage& source, TPixelFormat format);
+
+  // Row y (0 <= y < height); valid until the next call.
+  const uint8_t* Row(int y) noexcept;
+  // The colour table the rows index (paletted formats only).
+  const TColorTable& Colors() const { return direct_ ? source_.colors : converter_.Colors(); }
+
+ private:
+  const TBitmapImage& source_;
+  bool direct_;
+  TRowConverter converter_;
+  std::vector<uint8_t> row_;
+};
 
 // A copy of `source` in another pixel format (see TBitmap::SetPixelFormat).
 std::shared_ptr<TBitmapImage> ConvertImage(const TBitmapImage& source, TPixelFormat format);

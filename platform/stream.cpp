@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/stream_reader.h"
 
 namespace mirelo {
 
@@ -19,14 +20,12 @@ int64_t TStream::Size() {
   return end;
 }
 
+namespace {
+[[noreturn]] void RaiseStreamReadError() { throw EReadError(texts::kStreamReadError); }
+}  // namespace
+
 void TStream::ReadBuffer(void* buffer, size_t count) {
-  auto* out = static_cast<uint8_t*>(buffer);
-  while (count > 0) {
-    const size_t got = Read(out, count);
-    if (got == 0) throw EReadError(texts::kStreamReadError);
-    out += got;
-    count -= got;
-  }
+  StreamByteReader(*this, &RaiseStreamReadError).ReadExact(buffer, count);
 }
 
 void TStream::WriteBuffer(const void* buffer, size_t count) {

@@ -27,8 +27,6 @@ class TStream {
   int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
   void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
   virtual int64_t Size();
-  // Bytes between the position and the end.
-  int64_t Remaining() { return Size() - Position(); }
 
   // Exact transfers: anything short raises EReadError / EWriteError.
   void ReadBuffer(void* buffer, size_t count);

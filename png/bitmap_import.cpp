@@ -18,38 +18,24 @@ namespace {
 // already stored bottom-up is shared instead of copied.
 void CopyPixels(TBitmap& bitmap, TChunkIHDR& header) {
   if (header.SharePixelsOf(bitmap)) return;
-  const int width = bitmap.Width();
-  const int height = bitmap.Height();
   const TBitmapImage& source = bitmap.Image();
   TBitmap& picture = *header.PictureHandle();
   const size_t stride = header.RowStride();
   if (IsPaletted(source.format) || source.format == TPixelFormat::pf24bit) {
     // Same format, other row order.
-    for (int y = 0; y < height; ++y) std::memcpy(picture.ScanLine(y), source.Row(y), stride);
+    for (int y = 0; y < source.height; ++y) std::memcpy(picture.ScanLine(y), source.Row(y), stride);
     return;
   }
-  std::vector<TRGBQuad> quads(static_cast<size_t>(width));
-  for (int y = 0; y < height; ++y) {
-    DecodeRow(source, source.Row(y), quads.data());
-    uint8_t* out = picture.ScanLine(y);
-    for (const TRGBQuad& q : quads) {
-      *out++ = q.blue;
-      *out++ = q.green;
-      *out++ = q.red;
-    }
-  }
+  TRowConverter converter(source, TPixelFormat::pf24bit);
+  for (int y = 0; y < source.height; ++y) converter.ConvertRow(y, picture.ScanLine(y));
 }
 
-// The colour entries of a paletted picture: the bitmap's colour table, black
-// where the table is shorter than the depth allows.
+// The colours of a paletted picture: the bitmap's colour table, black where
+// the table is shorter than the depth allows.
 void CopyColorTable(const TBitmap& bitmap, TChunkIHDR& header) {
-  auto& colors = header.PictureInfo.bmiColors;
-  const size_t capacity = size_t{1} << header.PictureInfo.bmiHeader.biBitCount;
-  const std::vector<TRGBQuad>& table = bitmap.ColorTable();
-  for (size_t i = 0; i < capacity; ++i) {
-    colors[i] = i < table.size() ? table[i] : TRGBQuad{};
-    colors[i].reserved = 0;
-  }
+  TColorTable colors = bitmap.ColorTable();
+  colors.resize(size_t{1} << header.PictureInfo.bmiHeader.biBitCount);
+  header.SetPictureColors(std::move(colors));
 }
 
 }  // namespace
@@ -74,13 +60,6 @@ void TPNGObject::ImportBitmapHandle(TBitmap& bitmap, bool transparent, TColor tr
     CopyColorTable(bitmap, *header);
     palette = std::make_unique<TChunkPLTE>(*this);
     palette->EntryCount = 1 << bits;
-    std::vector<TPaletteEntry> entries(static_cast<size_t>(palette->EntryCount));
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const TRGBQuad& c = header->PictureInfo.bmiColors[i];
-      entries[i] = TPaletteEntry{c.red, c.green, c.blue, 0};
-    }
-    header->InstallPalette(CreatePalette(std::move(entries)), false);
-    header->SyncPictureColors();
   }
 
   std::unique_ptr<TChunktRNS> transparency;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
 #include "platform/stream.h"
 #include "png/chunk_ihdr.h"
 #include "png/crc.h"
@@ -47,16 +47,13 @@ void TChunk::SetChunkData(std::span<const uint8_t> bytes) {
 }
 
 bool TChunk::ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) {
+  StreamByteReader in = PngReader(stream);
   // A length the stream cannot back is refused before anything is allocated
   // for it (a damaged length would otherwise ask for up to 4 GB).
-  const int64_t remaining = stream.Remaining();
-  if (remaining < 0 || static_cast<uint64_t>(size) > static_cast<uint64_t>(remaining)) throw EPngUnexpectedEnd();
+  if (static_cast<uint64_t>(size) > static_cast<uint64_t>(in.Remaining())) throw EPngUnexpectedEnd();
   ResizeChunkData(size);
-  if (size > 0) stream.ReadBuffer(data_.data(), size);
-  // A CRC cut short by the end of the stream shows as a mismatch.
-  std::array<uint8_t, 4> stored{};
-  stream.Read(stored.data(), stored.size());
-  if (LoadU32be(stored.data()) != ChunkCrc(type, ChunkBytes())) throw EPngInvalidCRC();
+  in.ReadExact(data_.data(), size);
+  CheckChunkCrc(in, ChunkCrc(type, ChunkBytes()));
   return true;
 }
 
@@ -69,20 +66,27 @@ void TChunk::WriteFramed(TStream& stream) const { WriteChunkFrame(stream, TypeNa
 
 TChunkIHDR& TChunk::HeaderChunk() const { return owner_->HeaderChunk(); }
 
-size_t ReadAvailable(TStream& stream, void* buffer, size_t count) {
-  auto* out = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const size_t got = stream.Read(out + done, count - done);
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+namespace {
+[[noreturn]] void RaiseUnexpectedEnd() { throw EPngUnexpectedEnd(); }
+}  // namespace
+
+StreamByteReader PngReader(TStream& stream) { return StreamByteReader(stream, &RaiseUnexpectedEnd); }
+
+TChunkHead ReadChunkHead(StreamByteReader& in) {
+  TChunkHead head;
+  head.length = in.U32be();
+  in.ReadExact(head.type.data(), head.type.size());
+  return head;
 }
 
-bool ChunkFits(TStream& stream, uint32_t length) {
-  const int64_t remaining = stream.Remaining();
-  return remaining >= 0 && static_cast<uint64_t>(length) + 4 <= static_cast<uint64_t>(remaining);
+void CheckChunkFits(StreamByteReader& in, uint32_t length) {
+  if (static_cast<uint64_t>(length) + 4 > static_cast<uint64_t>(in.Remaining())) throw EPngUnexpectedEnd();
+}
+
+void CheckChunkCrc(StreamByteReader& in, uint32_t crc) {
+  std::array<uint8_t, 4> stored{};
+  in.ReadUpTo(stored.data(), stored.size());
+  if (LoadU32be(stored.data()) != crc) throw EPngInvalidCRC();
 }
 
 void WriteChunkFrame(TStream& stream, const TChunkType& type, std::span<const uint8_t> data) {

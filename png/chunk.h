@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/stream_reader.h"
+
 namespace mirelo {
 
 class TChunk;
 class TChunkIHDR;
 class TPNGObject;
-class TStream;
 
 // The four type bytes of a chunk, byte for byte as in the file.
 using TChunkType = std::array<uint8_t, 4>;
@@ -96,12 +97,25 @@ class TChunk {
   TPNGObject* owner_;  // not owned
 };
 
-// Reads as many of `count` bytes as the stream still holds and returns how
-// many that were.
-size_t ReadAvailable(TStream& stream, void* buffer, size_t count);
-// Whether `length` data bytes and the CRC after them fit in what is left of
-// the stream.
-bool ChunkFits(TStream& stream, uint32_t length);
+// The reader PNG data is read through: data that end too soon raise
+// EPngUnexpectedEnd.
+StreamByteReader PngReader(TStream& stream);
+
+// The length and type that open every chunk (PNG, Chunk layout).
+struct TChunkHead {
+  uint32_t length = 0;
+  TChunkType type{};
+};
+// Reads a chunk's length and type (EPngUnexpectedEnd when they are cut off).
+TChunkHead ReadChunkHead(StreamByteReader& in);
+// Raises EPngUnexpectedEnd unless `length` data bytes and the CRC after them
+// fit in what is left of the stream: a damaged length is refused before
+// anything is allocated or read for it.
+void CheckChunkFits(StreamByteReader& in, uint32_t length);
+// Reads the CRC that closes a chunk and compares it with `crc`
+// (EPngInvalidCRC); a CRC cut short by the end of the stream shows as a
+// mismatch.
+void CheckChunkCrc(StreamByteReader& in, uint32_t crc);
 
 // Writes one chunk frame: length (big-endian), type, data, CRC-32 over type
 // and data.

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/byte_io.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "png/png_exceptions.h"
 #include "png/png_object.h"
 #include "png/row_layout.h"
@@ -40,23 +41,19 @@ void TChunkIHDR::CopyContent(const TChunk& source) {
   if (alpha_plane_ && from.AlphaPlane() != nullptr) std::copy_n(from.AlphaPlane(), pixels, AlphaPlane());
   if (low_byte_plane_ && from.LowBytePlane() != nullptr)
     std::copy_n(from.LowBytePlane(), row_stride_ * Height, LowBytePlane());
-  PictureInfo.bmiColors = from.PictureInfo.bmiColors;
-  PictureInfo.bmiHeader.biClrUsed = from.PictureInfo.bmiHeader.biClrUsed;
-  if (from.PicturePalette()) InstallPalette(from.PicturePalette(), false);
-  SyncPictureColors();
+  SetPictureColors(from.PictureColors());
 }
 
 bool TChunkIHDR::ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) {
   TChunk::ReadChunkData(stream, type, size);
-  if (size < 13) throw EPngInvalidIHDR();
-  ByteReader in(ChunkBytes());
-  Width = *in.U32be();
-  Height = *in.U32be();
-  BitDepth = *in.U8();
-  ColorType = *in.U8();
-  CompressionMethod = *in.U8();
-  FilterMethod = *in.U8();
-  InterlaceMethod = *in.U8();
+  ByteReader in(ChunkBytes(), [] { throw EPngInvalidIHDR(); });
+  Width = in.U32be();
+  Height = in.U32be();
+  BitDepth = in.U8();
+  ColorType = in.U8();
+  CompressionMethod = in.U8();
+  FilterMethod = in.U8();
+  InterlaceMethod = in.U8();
   if (Width > kMaxPngSide || Height > kMaxPngSide) throw EPNGSizeExceeds();
   if (CompressionMethod != 0) throw EPNGUnknownCompression();
   if (InterlaceMethod > 1) throw EPNGUnknownInterlace();

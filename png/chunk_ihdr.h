@@ -3,10 +3,12 @@
 // The picture buffer holds the pixels in the layout of a device-independent
 // bitmap: rows bottom-up, each RowStride bytes long, 24-bit pixels as blue,
 // green, red, packed pixels most significant bits first, a colour table of up
-// to 256 entries for 1-, 4- and 8-bit pictures. The rows live in a TBitmap of
-// ours, so the image's canvas draws on them directly; an optional alpha plane
-// (grey or colour with alpha) and an optional plane of the low bytes of 16-bit
-// samples sit beside it.
+// to 2^bits entries for 1-, 4- and 8-bit pictures. The rows and the colour
+// table live in a TBitmap of ours, so the image's canvas draws on them
+// directly; that colour table is the picture's only palette (the palette
+// handle is made from it on request). An optional alpha plane (grey or colour
+// with alpha) and an optional plane of the low bytes of 16-bit samples sit
+// beside it.
 #pragma once
 
 #include <array>
@@ -24,7 +26,8 @@ namespace mirelo {
 class TCanvas;
 
 // The bitmap header of the picture: the fields of a 40-byte Windows bitmap
-// information header that the picture uses.
+// information header that the picture uses. The colours used are the
+// picture's colour table (PictureColors), not a number kept beside it.
 struct TBitmapInfoHeader {
   uint32_t biSize = 0;
   int32_t biWidth = 0;
@@ -32,12 +35,10 @@ struct TBitmapInfoHeader {
   uint16_t biPlanes = 0;
   uint16_t biBitCount = 0;
   uint32_t biCompression = 0;
-  uint32_t biClrUsed = 0;
 };
 
 struct TPictureInfo {
   TBitmapInfoHeader bmiHeader;
-  std::array<TRGBQuad, 256> bmiColors{};
 };
 
 // The largest width and height the reader takes.
@@ -50,7 +51,7 @@ int PictureBitsFor(uint8_t color_type, uint8_t bit_depth);
 
 // n grey levels from black to white, level i = levels[i × 255 / (n − 1)
 // rounded to nearest]: the palette of a grey picture.
-std::vector<TPaletteEntry> GreyRamp(int n, const std::array<uint8_t, 256>& levels);
+TColorTable GreyRamp(int n, const std::array<uint8_t, 256>& levels);
 
 class TChunkIHDR : public TChunk {
  public:
@@ -87,9 +88,12 @@ class TChunkIHDR : public TChunk {
   void ResizePicture(uint32_t width, uint32_t height);
   // Frees the picture buffer, its palette and both planes.
   void ReleasePicture();
-  // Installs a palette in a paletted picture (nothing happens otherwise).
-  // With `copy_colors` its entries (up to 256) first become the colour
-  // entries of PictureInfo, and colours-used their number.
+  // Installs a palette in a paletted picture (nothing happens otherwise):
+  // with `copy_colors` its entries become the picture's colours, as many as
+  // the picture's pixels can index. Without it nothing changes, because the
+  // picture's colours are its palette (a palette that differed from them
+  // would make the written PLTE chunk disagree with the picture drawn). An
+  // empty palette leaves the colours as they are.
   void InstallPalette(const PaletteHandle& palette, bool copy_colors);
   // Makes the picture's rows share the pixels of `bitmap` (copy on write)
   // when it has the picture's size and format and runs bottom-up; returns
@@ -105,7 +109,16 @@ class TChunkIHDR : public TChunk {
 
   bool HasPicture() const { return picture_ != nullptr; }
   bool UsesPalette() const { return uses_palette_; }
-  const PaletteHandle& PicturePalette() const { return picture_palette_; }
+  // A new palette of the picture's colours; null unless the picture is
+  // paletted.
+  PaletteHandle PicturePalette() const;
+  // The colours of a paletted picture (its colours used), at most 2^bits of
+  // them; empty otherwise.
+  const TColorTable& PictureColors() const;
+  // Replaces the colours of a paletted picture, keeping as many as its
+  // pixels can index; pixels shared with another bitmap stay shared when
+  // the colours do not change.
+  void SetPictureColors(TColorTable colors);
   size_t RowStride() const { return row_stride_; }
   // The rows, the bottom image row first; null without a picture. The
   // non-const form makes the pixels the picture's own first.
@@ -119,11 +132,9 @@ class TChunkIHDR : public TChunk {
   // Low bytes of 16-bit samples, laid out like the rows; null unless depth 16.
   const uint8_t* LowBytePlane() const { return low_byte_plane_.get(); }
   uint8_t* LowBytePlane() { return low_byte_plane_.get(); }
-  // The bitmap that holds the rows (its canvas is the image's canvas).
+  // The bitmap that holds the rows and colours (its canvas is the image's
+  // canvas).
   TBitmap* PictureHandle() const { return picture_.get(); }
-  // Copies the colour entries of PictureInfo into the picture bitmap, which
-  // the canvas and pixel reads use; call after changing them.
-  void SyncPictureColors();
 
   // The header fields (PNG, IHDR).
   uint32_t Width = 0;
@@ -140,7 +151,6 @@ class TChunkIHDR : public TChunk {
   void AllocatePicture(int bits);
 
   std::unique_ptr<TBitmap> picture_;
-  PaletteHandle picture_palette_;
   bool uses_palette_ = false;
   PixelBlock alpha_plane_;
   PixelBlock low_byte_plane_;

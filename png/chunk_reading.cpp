@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
 #include "png/chunk_ihdr.h"
 #include "png/chunks.h"
 #include "png/png_exceptions.h"
@@ -63,18 +63,17 @@ bool TChunkPLTE::ReadChunkData(TStream& stream, const TChunkType& type, uint32_t
   EntryCount = static_cast<int32_t>(size / 3);
   const auto& levels = OwnerImage().DecodeLevels;
   const uint8_t* rgb = ChunkData();
-  std::vector<TPaletteEntry> entries(static_cast<size_t>(EntryCount));
-  for (size_t i = 0; i < entries.size(); ++i)
-    entries[i] = TPaletteEntry{levels[rgb[3 * i]], levels[rgb[3 * i + 1]], levels[rgb[3 * i + 2]], 0};
-  OwnerImage().SetPalette(CreatePalette(std::move(entries)));
+  TColorTable colors(static_cast<size_t>(EntryCount));
+  for (size_t i = 0; i < colors.size(); ++i)
+    colors[i] = TRGBQuad::FromRGB(levels[rgb[3 * i]], levels[rgb[3 * i + 1]], levels[rgb[3 * i + 2]]);
+  OwnerImage().SetPalette(CreatePalette(std::move(colors)));
   return true;
 }
 
 TColor TChunkPLTE::EntryColour(int index) const {
-  const TPictureInfo& info = HeaderChunk().PictureInfo;
-  if (index < 0 || index >= EntryCount || static_cast<size_t>(index) >= info.bmiColors.size())
+  if (index < 0 || index >= EntryCount || static_cast<size_t>(index) >= kMaxColorTableEntries)
     throw EPngError(png_texts::kNoSuchPaletteEntry);
-  return info.bmiColors[static_cast<size_t>(index)].ToColor();
+  return ColorEntry(HeaderChunk().PictureColors(), static_cast<size_t>(index)).ToColor();
 }
 
 // ---- tRNS ----

@@ -11,7 +11,8 @@ namespace mirelo {
 
 // The registered classes in order: IEND, IHDR, IDAT, PLTE, gAMA, tRNS, pHYs,
 // tIME, tEXt, zTXt, then any added with RegisterChunkClass. Filled on first
-// use (safe from any thread); additions belong before images are read.
+// use (safe from any thread); additions belong at start-up, before any
+// thread reads an image (the list has no lock; see core/formats.h).
 const std::vector<const TChunkClass*>& ChunkClassRegistry();
 void RegisterChunkClass(const TChunkClass& chunk_class);
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
+#include "platform/byte_writer.h"
 #include "png/chunk_ihdr.h"
 #include "png/idat_decoder.h"
 #include "png/idat_encoder.h"
@@ -42,7 +43,7 @@ void TChunkPLTE::CopyContent(const TChunk& source) { EntryCount = SameClass<TChu
 
 bool TChunkPLTE::WriteTo(TStream& stream) {
   const TChunkIHDR& header = HeaderChunk();
-  if (EntryCount == 0) EntryCount = static_cast<int32_t>(header.PictureInfo.bmiHeader.biClrUsed);
+  if (EntryCount == 0) EntryCount = static_cast<int32_t>(header.PictureColors().size());
   const size_t count = static_cast<size_t>(std::max<int32_t>(EntryCount, 0));
   if (!header.UsesPalette() && ChunkDataSize() == count * 3) {
     // A suggested palette of an RGB image never reaches the picture; the
@@ -53,14 +54,12 @@ bool TChunkPLTE::WriteTo(TStream& stream) {
   const auto& levels = OwnerImage().EncodeLevels;
   // Entries the palette does not have are written black.
   std::vector<uint8_t> data(count * 3, 0);
-  if (const PaletteHandle& palette = header.PicturePalette()) {
-    const size_t n = std::min({count, palette->Count(), size_t{256}});
-    for (size_t i = 0; i < n; ++i) {
-      const TPaletteEntry& e = palette->entries[i];
-      data[3 * i] = levels[e.red];
-      data[3 * i + 1] = levels[e.green];
-      data[3 * i + 2] = levels[e.blue];
-    }
+  const TColorTable& colors = header.PictureColors();
+  const size_t n = std::min(count, colors.size());
+  for (size_t i = 0; i < n; ++i) {
+    data[3 * i] = levels[colors[i].red];
+    data[3 * i + 1] = levels[colors[i].green];
+    data[3 * i + 2] = levels[colors[i].blue];
   }
   SetChunkData(data);
   WriteFramed(stream);
@@ -104,12 +103,10 @@ bool TChunktRNS::SetTransparentColor(const TChunkIHDR& header, TColor color) {
       return true;
     }
     case 3: {
-      const TPictureInfo& info = header.PictureInfo;
-      const size_t used = std::min<size_t>(info.bmiHeader.biClrUsed, info.bmiColors.size());
-      const TRGBQuad wanted{b, g, r, 0};
-      for (size_t k = 0; k < used; ++k) {
-        const TRGBQuad& entry = info.bmiColors[k];
-        if (entry.blue != wanted.blue || entry.green != wanted.green || entry.red != wanted.red) continue;
+      const TColorTable& colors = header.PictureColors();
+      const TRGBQuad wanted = TRGBQuad::FromRGB(r, g, b);
+      for (size_t k = 0; k < colors.size(); ++k) {
+        if (colors[k] != wanted) continue;
         std::fill_n(AlphaValues.begin(), k, uint8_t{255});
         ResizeChunkData(static_cast<uint32_t>(k + 1));
         return true;

@@ -35,14 +35,15 @@ class TChunkPLTE : public TChunk {
   // keeps none). Raises EPNGInvalidPalette for a length that is not a
   // multiple of 3 or holds more than 256 entries.
   bool ReadChunkData(TStream& stream, const TChunkType& type, uint32_t size) override;
-  // EntryCount entries (colours-used of the picture when 0) as red, green,
-  // blue, each through the owner's EncodeLevels. A picture that is not
-  // paletted (a suggested palette of an RGB image) writes the entries as
-  // they were read.
+  // EntryCount entries (the number of the picture's colours when 0) as red,
+  // green, blue, each through the owner's EncodeLevels; entries beyond the
+  // picture's colours are black. A picture that is not paletted (a suggested
+  // palette of an RGB image) writes the entries as they were read.
   bool WriteTo(TStream& stream) override;
 
-  // Colour `index` of the picture (after DecodeLevels); EPngError "There is
-  // no such palette entry." at or beyond EntryCount.
+  // Colour `index` of the picture (after DecodeLevels; black beyond what the
+  // picture's pixels can index); EPngError "There is no such palette entry."
+  // at or beyond EntryCount.
   TColor EntryColour(int index) const;
 
   int32_t EntryCount = 0;

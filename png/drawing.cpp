@@ -35,7 +35,7 @@ class TBlendSource {
       alpha_[i] = transparency != nullptr ? transparency->AlphaValues[i] : 255;
       known_[i] = palette == nullptr || static_cast<int32_t>(i) < palette->EntryCount;
       colors_[i] = known_[i] ? TRGBQuad::FromColor(palette != nullptr ? palette->EntryColour(static_cast<int>(i))
-                                                                       : header.PictureInfo.bmiColors[i].ToColor())
+                                                                       : ColorEntry(header.PictureColors(), i).ToColor())
                              : TRGBQuad{};
     }
   }

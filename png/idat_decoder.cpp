@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/byte_io.h"
 #include "platform/stream.h"
 #include "png/chunk_ihdr.h"
 #include "png/crc.h"
@@ -41,7 +40,7 @@ void CheckPictureMatches(const TChunkIHDR& header) {
 }  // namespace
 
 struct TIdatStreamReader::State {
-  TStream& stream;
+  StreamByteReader stream;
   z_stream z{};
   bool open = false;
   std::vector<uint8_t> input;
@@ -49,7 +48,7 @@ struct TIdatStreamReader::State {
   uint32_t left = 0;         // its data bytes not yet read
   bool ended = false;        // the zlib stream or the data has ended
 
-  explicit State(TStream& s) : stream(s), input(kInputPiece) {}
+  explicit State(TStream& s) : stream(PngReader(s)), input(kInputPiece) {}
 };
 
 TIdatStreamReader::TIdatStreamReader(TStream& stream, const TChunkType& type, uint32_t length)
@@ -93,7 +92,7 @@ size_t TIdatStreamReader::Pull(uint8_t* out, size_t n) {
 bool TIdatStreamReader::Refill() {
   State& s = *state_;
   while (s.left == 0) NextChunk();
-  const size_t got = s.stream.Read(s.input.data(), std::min<size_t>(s.left, kInputPiece));
+  const size_t got = s.stream.ReadUpTo(s.input.data(), std::min<size_t>(s.left, kInputPiece));
   if (got == 0) return false;
   s.crc = UpdateCrc(s.crc, std::span<const uint8_t>(s.input.data(), got));
   s.left -= static_cast<uint32_t>(got);
@@ -102,24 +101,13 @@ bool TIdatStreamReader::Refill() {
   return true;
 }
 
-void TIdatStreamReader::CheckCrc() {
-  State& s = *state_;
-  // A CRC cut short by the end of the stream shows as a mismatch.
-  std::array<uint8_t, 4> stored{};
-  ReadAvailable(s.stream, stored.data(), stored.size());
-  if (LoadU32be(stored.data()) != ~s.crc) throw EPngInvalidCRC();
-}
-
 void TIdatStreamReader::NextChunk() {
   State& s = *state_;
-  CheckCrc();
-  std::array<uint8_t, 8> head{};
-  if (ReadAvailable(s.stream, head.data(), head.size()) != head.size()) throw EPngUnexpectedEnd();
-  const uint32_t length = LoadU32be(head.data());
-  const TChunkType type{head[4], head[5], head[6], head[7]};
+  CheckChunkCrc(s.stream, ~s.crc);
+  const auto [length, type] = ReadChunkHead(s.stream);
   // PNG, IDAT: the image data runs through consecutive IDAT chunks.
   if (type != kIdat) throw EPNGMissingMultipleIDAT();
-  if (!ChunkFits(s.stream, length)) throw EPngUnexpectedEnd();
+  CheckChunkFits(s.stream, length);
   s.crc = UpdateCrc(kCrcStart, type);
   s.left = length;
 }
@@ -129,12 +117,12 @@ void TIdatStreamReader::FinishChunk() {
   // The image may be complete before the chunk is: whatever follows (the
   // zlib trailer, for one) still counts for the CRC.
   while (s.left > 0) {
-    const size_t got = s.stream.Read(s.input.data(), std::min<size_t>(s.left, kInputPiece));
+    const size_t got = s.stream.ReadUpTo(s.input.data(), std::min<size_t>(s.left, kInputPiece));
     if (got == 0) break;
     s.crc = UpdateCrc(s.crc, std::span<const uint8_t>(s.input.data(), got));
     s.left -= static_cast<uint32_t>(got);
   }
-  CheckCrc();
+  CheckChunkCrc(s.stream, ~s.crc);
 }
 
 bool ReadImageData(TPNGObject& owner, TStream& stream, const TChunkType& type, uint32_t length) {

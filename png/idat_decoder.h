@@ -41,7 +41,6 @@ class TIdatStreamReader {
 
  private:
   struct State;
-  void CheckCrc();
   void NextChunk();
   bool Refill();
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
 #include "platform/stream.h"
 #include "png/chunk_ihdr.h"
 #include "png/crc.h"

@@ -24,12 +24,12 @@ TPixelFormat FormatForBits(int bits) {
 
 }  // namespace
 
-std::vector<TPaletteEntry> GreyRamp(int n, const std::array<uint8_t, 256>& levels) {
-  std::vector<TPaletteEntry> ramp(static_cast<size_t>(n));
+TColorTable GreyRamp(int n, const std::array<uint8_t, 256>& levels) {
+  TColorTable ramp(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const int level = (i * 255 + (n - 1) / 2) / (n - 1);  // rounded to nearest
     const uint8_t v = levels[static_cast<size_t>(level)];
-    ramp[static_cast<size_t>(i)] = TPaletteEntry{v, v, v, 0};
+    ramp[static_cast<size_t>(i)] = TRGBQuad::FromRGB(v, v, v);
   }
   return ramp;
 }
@@ -94,21 +94,21 @@ void TChunkIHDR::AllocatePicture(int bits) {
   if (BitDepth == 16) low_byte_plane_ = AllocatePixelBlock(picture_bytes, true);
 
   if (uses_palette_) {
-    std::vector<TPaletteEntry> entries;
+    TColorTable colors;
     if (ColorType == 0 || ColorType == 4) {
       const int levels = BitDepth == 16 ? 256 : BitDepth == 2 ? 4 : 1 << BitDepth;
-      entries = GreyRamp(levels, OwnerImage().DecodeLevels);
+      colors = GreyRamp(levels, OwnerImage().DecodeLevels);
     } else {
-      entries = HalftonePalette()->entries;
+      const auto halftone = HalftoneQuads();
+      colors.assign(halftone.begin(), halftone.end());
     }
-    entries.resize(size_t{1} << bits);
-    InstallPalette(CreatePalette(std::move(entries)), true);
+    colors.resize(size_t{1} << bits);
+    SetPictureColors(std::move(colors));
   }
 }
 
 void TChunkIHDR::ReleasePicture() {
   picture_.reset();
-  picture_palette_.reset();
   alpha_plane_.reset();
   low_byte_plane_.reset();
   uses_palette_ = false;
@@ -116,26 +116,23 @@ void TChunkIHDR::ReleasePicture() {
 }
 
 void TChunkIHDR::InstallPalette(const PaletteHandle& palette, bool copy_colors) {
-  if (!uses_palette_) return;
-  if (copy_colors && palette) {
-    const size_t n = std::min<size_t>(palette->Count(), 256);
-    for (size_t i = 0; i < n; ++i) {
-      const TPaletteEntry& e = palette->entries[i];
-      PictureInfo.bmiColors[i] = TRGBQuad{e.blue, e.green, e.red, 0};
-    }
-    PictureInfo.bmiHeader.biClrUsed = static_cast<uint32_t>(n);
-  }
-  // The image keeps its own copy; callers may go on changing theirs.
-  picture_palette_ = palette ? std::make_shared<TPalette>(*palette) : nullptr;
-  SyncPictureColors();
+  if (!uses_palette_ || !copy_colors || palette == nullptr || palette->entries.empty()) return;
+  SetPictureColors(palette->entries);
 }
 
-void TChunkIHDR::SyncPictureColors() {
+const TColorTable& TChunkIHDR::PictureColors() const {
+  static const TColorTable kNone;
+  return picture_ && uses_palette_ ? picture_->ColorTable() : kNone;
+}
+
+PaletteHandle TChunkIHDR::PicturePalette() const {
+  return picture_ && uses_palette_ ? CreatePalette(picture_->ColorTable()) : nullptr;
+}
+
+void TChunkIHDR::SetPictureColors(TColorTable colors) {
   if (!picture_ || !uses_palette_) return;
-  const size_t capacity = size_t{1} << PictureInfo.bmiHeader.biBitCount;
-  const uint32_t used = PictureInfo.bmiHeader.biClrUsed;
-  const size_t n = used == 0 ? capacity : std::min<size_t>(used, capacity);
-  std::vector<TRGBQuad> colors(PictureInfo.bmiColors.begin(), PictureInfo.bmiColors.begin() + static_cast<ptrdiff_t>(n));
+  colors.resize(std::min(colors.size(), size_t{1} << PictureInfo.bmiHeader.biBitCount));
+  for (TRGBQuad& color : colors) color.reserved = 0;
   // Setting the table makes the pixels the picture's own; skip it when
   // nothing changes, so that shared rows stay shared.
   if (colors != picture_->ColorTable()) picture_->SetColorTable(std::move(colors));

@@ -33,12 +33,10 @@ void TPNGObject::SetPixel(int x, int y, TColor color) {
     // Grey with alpha: the picture byte is the grey level itself.
     picture.ScanLine(y)[x] = GetRValue(rgb);
   } else if (header.UsesPalette()) {
-    // Only as many entries as the picture's pixels can index.
+    // The picture's colours: never more than its pixels can index.
     const int bits = header.PictureInfo.bmiHeader.biBitCount;
-    std::vector<TRGBQuad> table =
-        header.PicturePalette() ? PaletteToQuads(*header.PicturePalette()) : picture.ColorTable();
-    table.resize(std::min(table.size(), size_t{1} << bits));
-    const int index = table.empty() ? 0 : NearestPaletteIndex(table, rgb);
+    const TColorTable& table = header.PictureColors();
+    const int index = table.empty() ? 0 : NearestColorIndex(table, rgb);
     SetPackedIndex(picture.ScanLine(y), x, bits, static_cast<unsigned>(index));
   } else {
     picture.SetPixel(x, y, rgb);
@@ -63,7 +61,6 @@ void TChunkIHDR::ResizePicture(uint32_t width, uint32_t height) {
   std::unique_ptr<TBitmap> old_picture = std::move(picture_);
   PixelBlock old_alpha = std::move(alpha_plane_);
   PixelBlock old_low = std::move(low_byte_plane_);
-  const PaletteHandle old_palette = picture_palette_;
   const TPictureInfo old_info = PictureInfo;
   const uint32_t old_width = Width;
   const uint32_t old_height = Height;
@@ -80,7 +77,6 @@ void TChunkIHDR::ResizePicture(uint32_t width, uint32_t height) {
     picture_ = std::move(old_picture);
     alpha_plane_ = std::move(old_alpha);
     low_byte_plane_ = std::move(old_low);
-    picture_palette_ = old_palette;
     uses_palette_ = old_uses_palette;
     row_stride_ = old_stride;
     throw;
@@ -114,10 +110,7 @@ void TChunkIHDR::ResizePicture(uint32_t width, uint32_t height) {
         std::memcpy(alpha_plane_.get() + static_cast<size_t>(y) * width,
                     old_alpha.get() + static_cast<size_t>(y) * old_width, keep_width);
   }
-  PictureInfo.bmiColors = old_info.bmiColors;
-  PictureInfo.bmiHeader.biClrUsed = old_info.bmiHeader.biClrUsed;
-  if (old_palette) InstallPalette(old_palette, false);
-  SyncPictureColors();
+  SetPictureColors(old_picture->ColorTable());
 }
 
 }  // namespace mirelo

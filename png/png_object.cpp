@@ -41,9 +41,8 @@ int TPNGObject::Width() const { return HasHeader() ? static_cast<int>(HeaderChun
 int TPNGObject::Height() const { return HasHeader() ? static_cast<int>(HeaderChunk().Height) : 0; }
 
 PaletteHandle TPNGObject::Palette() const {
-  const PaletteHandle& palette = HeaderChunk().PicturePalette();
-  // A copy, so that callers cannot change the image's palette behind it.
-  return palette ? std::make_shared<TPalette>(*palette) : nullptr;
+  // Always a new palette: callers cannot change the image's colours behind it.
+  return HeaderChunk().PicturePalette();
 }
 
 void TPNGObject::SetPalette(PaletteHandle palette) { ReplacePalette(palette, true); }

@@ -62,8 +62,9 @@ class TPNGObject : public TGraphic {
   TChunkIHDR& HeaderChunk() const;
   bool HasHeader() const;
 
-  // Installs a palette in a paletted picture; with `copy_colors` its entries
-  // also become the picture's colour table.
+  // Installs a palette in a paletted picture: with `copy_colors` its entries
+  // become the picture's colours (see TChunkIHDR::InstallPalette); without
+  // it nothing changes, the picture's colours being its palette.
   void ReplacePalette(const PaletteHandle& palette, bool copy_colors);
 
   // Replaces the content by a PNG image of the bitmap: 1-, 4- and 8-bit

@@ -2,7 +2,6 @@
 // stored as an object of its class and left to read its own data.
 #include <array>
 
-#include "platform/byte_io.h"
 #include "platform/stream.h"
 #include "png/chunk_registry.h"
 #include "png/png_exceptions.h"
@@ -25,27 +24,23 @@ bool IsCritical(const TChunkType& type) { return (type[0] & 0x20) == 0; }
 
 void TPNGObject::LoadFromStream(TStream& stream) {
   ClearChunks();
+  StreamByteReader in = PngReader(stream);
   std::array<uint8_t, 8> signature{};
-  if (ReadAvailable(stream, signature.data(), signature.size()) != signature.size() || signature != kPngSignature)
+  if (in.ReadUpTo(signature.data(), signature.size()) != signature.size() || signature != kPngSignature)
     throw EPNGInvalidFileHeader();
 
   bool image_data_met = false;
   for (bool first = true;; first = false) {
-    std::array<uint8_t, 4> length_bytes{};
-    TChunkType type{};
-    if (ReadAvailable(stream, length_bytes.data(), length_bytes.size()) != length_bytes.size() ||
-        ReadAvailable(stream, type.data(), type.size()) != type.size())
-      throw EPngUnexpectedEnd();
-    const uint32_t length = LoadU32be(length_bytes.data());
+    const auto [length, type] = ReadChunkHead(in);
     if (first && type != kIHDR) throw EPNGIHDRNotFirst();
     // A length the stream cannot back is refused before anything is made
     // for the chunk.
-    if (!ChunkFits(stream, length)) throw EPngUnexpectedEnd();
+    CheckChunkFits(in, length);
 
     // Chromaticities are not used, and the image data is decoded from the
     // first run of IDAT chunks alone: both are passed over unread.
     if (type == kcHRM || (image_data_met && type == kIDAT)) {
-      stream.Seek(static_cast<int64_t>(length) + 4, TSeekOrigin::soCurrent);
+      in.SeekRelative(static_cast<int64_t>(length) + 4);
     } else {
       if (type == kIDAT) image_data_met = true;
       chunks_.Add(CreateChunkForType(*this, type));

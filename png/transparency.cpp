@@ -35,7 +35,7 @@ TColor TPNGObject::TransparentColour() const {
       // The grey palette entry that stands for the key level.
       unsigned index = key[sample];
       if (header.BitDepth == 2 && index < 4) index = WidenTwoBitSample(index, 0);
-      const uint8_t grey = header.PictureInfo.bmiColors[index].red;
+      const uint8_t grey = ColorEntry(header.PictureColors(), index).red;
       return RGB(grey, grey, grey);
     }
     case 2:
@@ -47,7 +47,7 @@ TColor TPNGObject::TransparentColour() const {
         if (key[i] != 0) continue;
         // Without a PLTE chunk the picture's own colours are all there is.
         return palette != nullptr ? palette->EntryColour(static_cast<int>(i))
-                                  : header.PictureInfo.bmiColors[i].ToColor();
+                                  : ColorEntry(header.PictureColors(), i).ToColor();
       }
       return clBlack;
     }

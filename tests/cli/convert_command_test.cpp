@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/bitmap.h"
-#include "platform/byte_io.h"
+#include "platform/byte_writer.h"
 #include "platform/stream.h"
 #include "tests/support/jpeg_bytes.h"
 #include "tests/support/temp_folder.h"

@@ -129,6 +129,19 @@ TEST_F(Conversion, GifFromATrueColourSourceUsesTheColourCube) {
   EXPECT_EQ(source_.Bitmap().PixelFormat(), TPixelFormat::pf24bit);
 }
 
+TEST_F(Conversion, GifFromSourcesOfOtherFormatsLeavesThePanesBitmapAsItWas) {
+  for (const char* file : {"bmpsuite/g/rgb32.bmp", "bmpsuite/g/rgb16-565.bmp"}) {
+    LoadSource(file);
+    const TPixelFormat format = source_.Bitmap().PixelFormat();
+    ASSERT_NE(format, TPixelFormat::pf24bit) << file;
+    const uint32_t before = source_.Bitmap().GetPixel(3, 5);
+    std::string written;
+    ASSERT_TRUE(ConvertByKind(Panes(), "photo.BMP", Settings(kConvKindGif), written)) << file;
+    EXPECT_EQ(source_.Bitmap().PixelFormat(), format) << file;
+    EXPECT_EQ(source_.Bitmap().GetPixel(3, 5), before) << file;
+  }
+}
+
 TEST_F(Conversion, OverwritesAnEarlierFileWithoutAsking) {
   LoadSource("bmpsuite/g/pal8.bmp");
   { std::ofstream(out_ / "pal8.jpg") << "old"; }

@@ -8,7 +8,7 @@
 #include "core/formats.h"
 #include "core/picture_probe.h"
 #include "platform/bitmap.h"
-#include "platform/byte_io.h"
+#include "platform/byte_writer.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "platform/stream.h"

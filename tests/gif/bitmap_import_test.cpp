@@ -173,13 +173,35 @@ TEST(BitmapImport, TrueColourBitmapsBecomeTheCubeColourOfEveryPixel) {
   }
 }
 
-TEST(BitmapImport, ReductionReadsTheSourceAs24BitsInPlace) {
-  auto bitmap = MakeBitmap(TPixelFormat::pf32bit, 4, 4, 0, 1);
-  TGIFImage image;
-  image.Assign(bitmap.get());
-  EXPECT_EQ(bitmap->PixelFormat(), TPixelFormat::pf24bit);
+TEST(BitmapImport, TheSourceBitmapNeverChanges) {
+  // A 32-bit source is read as 24-bit rows, one at a time: its own format,
+  // pixels and sharing stay, and the frame holds the same indices as for the
+  // source converted to 24 bits first.
+  for (uint8_t method : {0, 6, 8}) {
+    auto bitmap = MakeBitmap(TPixelFormat::pf32bit, 4, 4, 0, 1);
+    const std::vector<TColor> before = PixelsOf(*bitmap);
+    TBitmap other;
+    other.Assign(bitmap.get());
+    TGIFImage image;
+    image.reductionMethod = method;
+    image.Assign(bitmap.get());
+    EXPECT_EQ(bitmap->PixelFormat(), TPixelFormat::pf32bit) << int{method};
+    EXPECT_EQ(PixelsOf(*bitmap), before) << int{method};
+    EXPECT_TRUE(bitmap->SharesPixelsWith(other)) << int{method};
+    // The frame keeps the picture as its indices alone, not a second copy.
+    EXPECT_EQ(image.Frames().Frame(0).RenderedBitmap(), nullptr) << int{method};
+
+    TBitmap converted;
+    converted.Assign(bitmap.get());
+    converted.SetPixelFormat(TPixelFormat::pf24bit);
+    TGIFImage from_24_bits;
+    from_24_bits.reductionMethod = method;
+    from_24_bits.Assign(&converted);
+    EXPECT_EQ(Save(image), Save(from_24_bits)) << int{method};
+  }
   // Paletted sources are read as they are.
   auto paletted = MakeBitmap(TPixelFormat::pf4bit, 4, 4, 16, 1);
+  TGIFImage image;
   image.Assign(paletted.get());
   EXPECT_EQ(paletted->PixelFormat(), TPixelFormat::pf4bit);
 }

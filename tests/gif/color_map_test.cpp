@@ -138,8 +138,8 @@ TEST(GIFColorMap, ImportsPalettesQuadTablesAndBitmapTables) {
   FrameFixture f;
   TGIFColorMap& colors = f.Colors();
 
-  std::vector<TPaletteEntry> big(300, TPaletteEntry{1, 2, 3, 0});
-  big[0] = TPaletteEntry{10, 20, 30, 0};
+  TColorTable big(300, TRGBQuad::FromRGB(1, 2, 3));
+  big[0] = TRGBQuad::FromRGB(10, 20, 30);
   colors.ImportPaletteHandle(CreatePalette(big));
   EXPECT_EQ(colors.EntryCount(), 256);
   EXPECT_EQ(colors.ColorAt(0), RGB(10, 20, 30));
@@ -169,10 +169,8 @@ TEST(GIFColorMap, MakePaletteHandleKeepsEveryEntryDistinct) {
   PaletteHandle palette = f.Colors().MakePaletteHandle();
   ASSERT_NE(palette, nullptr);
   ASSERT_EQ(palette->Count(), 2u);
-  for (const TPaletteEntry& e : palette->entries) {
-    EXPECT_EQ(e.ToColor(), clRed);
-    EXPECT_EQ(e.flags, 4);  // no-collapse
-  }
+  for (const TRGBQuad& e : palette->entries) EXPECT_EQ(e.ToColor(), clRed);
+  EXPECT_EQ(palette->flags, 4);  // every entry no-collapse
 }
 
 TEST(GIFColorMap, ReadTableTakesExactlyTheEntriesOrFails) {

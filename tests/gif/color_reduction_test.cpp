@@ -16,14 +16,12 @@ namespace {
 using enum TPixelFormat;
 using testing::Indices;
 using testing::MakeBitmap;
-
-TRGBQuad QuadOf(const TPaletteEntry& e) { return TRGBQuad{e.blue, e.green, e.red, 0}; }
+using testing::Rgb;
 
 // The palette's colours followed by black up to 256 entries.
-std::vector<TRGBQuad> PaddedTable(const std::vector<TPaletteEntry>& entries) {
-  std::vector<TRGBQuad> table(256);
-  for (size_t i = 0; i < entries.size(); ++i) table[i] = QuadOf(entries[i]);
-  return table;
+TColorTable PaddedTable(TColorTable entries) {
+  entries.resize(256);
+  return entries;
 }
 
 TEST(ReduceColors, DefaultMethodMapsA32BitSourceOntoTheCube) {
@@ -32,7 +30,7 @@ TEST(ReduceColors, DefaultMethodMapsA32BitSourceOntoTheCube) {
                             RGB(255, 255, 255), RGB(255, 0, 0), RGB(128, 64, 200)},
                            pf32bit);
   auto result = ReduceColors(*source, 6, 0, 8, nullptr);
-  EXPECT_EQ(source->PixelFormat(), pf24bit);  // converted in place by the row reader
+  EXPECT_EQ(source->PixelFormat(), pf32bit);  // read as 24-bit rows, one at a time, never converted
   ASSERT_EQ(result->PixelFormat(), pf8bit);
   ASSERT_EQ(result->Width(), 3);
   ASSERT_EQ(result->Height(), 2);
@@ -63,7 +61,7 @@ TEST(ReduceColors, NothingToReduceWithGivesAnEmptyBitmap) {
     auto source = MakeBitmap(2, 1, {clRed, clBlue}, pf32bit);
     auto result = ReduceColors(*source, c.method, c.dither_kind, 8, c.custom);
     EXPECT_TRUE(result->Empty()) << int{c.method} << " " << int{c.dither_kind};
-    EXPECT_EQ(source->PixelFormat(), pf24bit);
+    EXPECT_EQ(source->PixelFormat(), pf32bit);
   }
 }
 
@@ -72,7 +70,7 @@ TEST(ReduceColors, FixedPalettesAndTheirLookups) {
   const auto statics = StaticColors();
   const struct {
     uint8_t method;
-    std::vector<TPaletteEntry> palette;
+    TColorTable palette;
     TColor color;
     int index;
   } cases[] = {
@@ -91,13 +89,13 @@ TEST(ReduceColors, FixedPalettesAndTheirLookups) {
     EXPECT_EQ(Indices(*result), std::vector<int>{c.index}) << int{c.method};
   }
   EXPECT_EQ(CreateFourGrayPalette()->entries,
-            (std::vector<TPaletteEntry>{{0, 0, 0, 0}, {128, 128, 128, 0}, {192, 192, 192, 0}, {255, 255, 255, 0}}));
+            (TColorTable{Rgb(0, 0, 0), Rgb(128, 128, 128), Rgb(192, 192, 192), Rgb(255, 255, 255)}));
 }
 
 TEST(ReduceColors, TheWalkAlternatesDirectionsForTheNearestColourCache) {
   // (8, 0, 0) and (15, 0, 0) share a cache key; the second row runs right to
   // left, so (15, 0, 0) is looked up first and decides for both.
-  const PaletteHandle palette = CreatePalette({{0, 0, 0, 0}, {20, 0, 0, 0}});
+  const PaletteHandle palette = CreatePalette({Rgb(0, 0, 0), Rgb(20, 0, 0)});
   auto source = MakeBitmap(2, 2, {clBlack, clBlack, RGB(8, 0, 0), RGB(15, 0, 0)});
   auto result = ReduceColors(*source, 9, 0, 8, palette);
   EXPECT_EQ(Indices(*result), (std::vector<int>{0, 0, 1, 1}));
@@ -108,7 +106,7 @@ TEST(ReduceColors, AdaptivePalettes) {
   // Two colours: the reds and the blues each merge into their average.
   auto source = MakeBitmap(2, 2, {RGB(250, 0, 0), RGB(240, 0, 0), RGB(0, 0, 250), RGB(0, 0, 240)});
   auto result = ReduceColors(*source, 7, 0, 1, nullptr);
-  EXPECT_EQ(result->ColorTable(), PaddedTable({{0, 0, 245, 0}, {245, 0, 0, 0}}));
+  EXPECT_EQ(result->ColorTable(), PaddedTable({Rgb(0, 0, 245), Rgb(245, 0, 0)}));
   EXPECT_EQ(Indices(*result), (std::vector<int>{1, 1, 0, 0}));
 
   // Depths beyond 0 … 8 are held to that range instead of overrunning the table.
@@ -123,8 +121,8 @@ TEST(ReduceColors, AdaptivePalettes) {
   const auto table = statics_result->ColorTable();
   const auto statics = StaticColors();
   for (size_t i = 0; i < 10; ++i) {
-    EXPECT_EQ(table[i], QuadOf(statics[i])) << i;
-    EXPECT_EQ(table[246 + i], QuadOf(statics[10 + i])) << i;
+    EXPECT_EQ(table[i], statics[i]) << i;
+    EXPECT_EQ(table[246 + i], statics[10 + i]) << i;
   }
   EXPECT_EQ(table[10], (TRGBQuad{240, 0, 0, 0}));
   EXPECT_EQ(table[11], (TRGBQuad{250, 0, 0, 0}));

@@ -49,7 +49,7 @@ TEST(DIBWriter, TwentyFourBitRowsAtOddWidthsReachTheTarget) {
 TEST(DIBWriter, EightBitTableIsThePaletteThenBlackUpTo256) {
   TBitmap target;
   {
-    TDIBWriter writer(target, pf8bit, 3, 2, CreatePalette({{255, 0, 0, 0}, {0, 255, 0, 0}, {1, 2, 3, 0}}));
+    TDIBWriter writer(target, pf8bit, 3, 2, CreatePalette({testing::Rgb(255, 0, 0), testing::Rgb(0, 255, 0), testing::Rgb(1, 2, 3)}));
     const uint8_t rows[2][3] = {{0, 1, 2}, {2, 200, 1}};
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x) writer.ScanLine(y)[x] = rows[y][x];
@@ -73,8 +73,8 @@ TEST(DIBWriter, TableWithoutPaletteOrFromALargerOne) {
   EXPECT_EQ(without.ColorTable(), std::vector<TRGBQuad>(256));
   EXPECT_EQ(testing::Indices(without), std::vector<int>{7});
 
-  std::vector<TPaletteEntry> many(300);
-  for (size_t i = 0; i < many.size(); ++i) many[i] = TPaletteEntry{static_cast<uint8_t>(i), 0, 0, 0};
+  TColorTable many(300);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = testing::Rgb(static_cast<uint8_t>(i), 0, 0);
   TBitmap larger;
   {
     TDIBWriter writer(larger, pf8bit, 1, 1, CreatePalette(many));
@@ -129,14 +129,26 @@ TEST(DIBWriter, AnImpossibleSizeFailsBeforeAllocating) {
   ExpectThrowsWith<EOutOfMemory>([&] { writer.ScanLine(0); }, "Failed to allocate memory for GIF DIB");
 }
 
-TEST(DIBReader, ConvertsTheCallersBitmapInPlaceAndReadsRowsFromTheTop) {
+TEST(DIBReader, ConvertsEachRowAsItIsReadFromTheTopLeavingTheBitmap) {
   auto bitmap = testing::MakeBitmap(3, 2, {clRed, clLime, clBlue, clWhite, clBlack, RGB(1, 2, 3)}, pf32bit);
   TDIBReader reader(*bitmap, pf24bit);
-  EXPECT_EQ(bitmap->PixelFormat(), pf24bit);
+  EXPECT_EQ(bitmap->PixelFormat(), pf32bit);
   const uint8_t* row1 = reader.ScanLine(1);
   EXPECT_EQ((std::vector<int>(row1, row1 + 9)), (std::vector<int>{255, 255, 255, 0, 0, 0, 3, 2, 1}));
   EXPECT_EQ(reader.ScanLine(0)[2], 255);  // red of pixel (0, 0)
   ExpectThrowsWith<EInvalidGraphicOperation>([&] { reader.ScanLine(2); }, texts::kScanLineOutOfRange);
+  ExpectThrowsWith<EInvalidGraphicOperation>([&] { reader.ScanLine(-1); }, texts::kScanLineOutOfRange);
+  EXPECT_EQ(bitmap->PixelFormat(), pf32bit);
+  EXPECT_EQ(bitmap->GetPixel(2, 1), RGB(1, 2, 3));
+
+  // Down to a paletted format the rows are those of the converted bitmap.
+  TBitmap converted;
+  converted.Assign(bitmap.get());
+  converted.SetPixelFormat(pf8bit);
+  TDIBReader paletted(*bitmap, pf8bit);
+  EXPECT_EQ(paletted.Colors(), converted.ColorTable());
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(paletted.ScanLine(y)[x], converted.ScanLine(y)[x]) << x << "," << y;
 }
 
 TEST(DIBReader, ReadingKeepsSharedPixelsShared) {

@@ -19,11 +19,11 @@ class ProbeLookup : public TColorLookup {
  public:
   explicit ProbeLookup(uint8_t marked_becomes) : TColorLookup(256), marked_becomes_(marked_becomes) {}
   TMappedColor MapColor(uint8_t red, uint8_t green, uint8_t blue) override {
-    requests.push_back(TPaletteColor{red, green, blue});
-    if (green == 255) return TMappedColor{1, {marked_becomes_, green, blue}};
-    return TMappedColor{0, {red, green, blue}};
+    requests.push_back(TRGBQuad::FromRGB(red, green, blue));
+    if (green == 255) return TMappedColor{1, TRGBQuad::FromRGB(marked_becomes_, green, blue)};
+    return TMappedColor{0, TRGBQuad::FromRGB(red, green, blue)};
   }
-  std::vector<TPaletteColor> requests;
+  std::vector<TRGBQuad> requests;
 
  private:
   uint8_t marked_becomes_;
@@ -187,15 +187,15 @@ class RecordingCube : public TColorLookup {
  public:
   RecordingCube() : TColorLookup(216) {}
   TMappedColor MapColor(uint8_t red, uint8_t green, uint8_t blue) override {
-    requests.push_back(TPaletteColor{red, green, blue});
+    requests.push_back(TRGBQuad::FromRGB(red, green, blue));
     return TNetscapeColorLookup::Map(red, green, blue);
   }
-  std::vector<TPaletteColor> requests;
+  std::vector<TRGBQuad> requests;
 };
 
 TEST(DiffusingEngines, AnExactPaletteColourLeavesNoError) {
   for (uint8_t kind = 0; kind <= 6; ++kind) {
-    for (const TPaletteColor color : {TPaletteColor{51, 102, 153}, TPaletteColor{255, 255, 255}}) {
+    for (const TRGBQuad color : {TRGBQuad::FromRGB(51, 102, 153), TRGBQuad::FromRGB(255, 255, 255)}) {
       RecordingCube lookup;
       auto engine = CreateDitherEngine(kind, 5, lookup);
       ASSERT_NE(engine, nullptr);
@@ -208,7 +208,7 @@ TEST(DiffusingEngines, AnExactPaletteColourLeavesNoError) {
       }
       const int expected = TNetscapeColorLookup::Index(color.red, color.green, color.blue);
       EXPECT_EQ(indices, std::vector<int>(20, expected)) << int{kind};
-      EXPECT_EQ(lookup.requests, std::vector<TPaletteColor>(20, color)) << int{kind};
+      EXPECT_EQ(lookup.requests, std::vector<TRGBQuad>(20, color)) << int{kind};
     }
   }
   RecordingCube lookup;

@@ -10,6 +10,9 @@
 
 namespace mirelo::testing {
 
+// A colour-table entry written red, green, blue.
+constexpr TRGBQuad Rgb(uint8_t red, uint8_t green, uint8_t blue) { return TRGBQuad::FromRGB(red, green, blue); }
+
 // A bitmap of the given format whose pixels are `colors`, row by row from
 // the top.
 inline std::unique_ptr<TBitmap> MakeBitmap(int width, int height, std::initializer_list<TColor> colors,

@@ -6,7 +6,8 @@
 
 #include "platform/bitmap.h"
 #include "platform/bmp_format.h"
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
+#include "platform/byte_writer.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 

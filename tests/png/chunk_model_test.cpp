@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
 #include "platform/stream.h"
 #include "png/chunk_registry.h"
 #include "png/crc.h"

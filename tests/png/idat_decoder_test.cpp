@@ -135,9 +135,9 @@ TEST(IdatDecoder, GreyPalettes) {
     TPNGObject png;
     ASSERT_EQ(LoadError(png, file.bytes), "") << int(c.depth);
     const TChunkIHDR& header = png.HeaderChunk();
-    ASSERT_EQ(header.PictureInfo.bmiHeader.biClrUsed, c.levels.size());
+    ASSERT_EQ(header.PictureColors().size(), c.levels.size());
     for (size_t i = 0; i < c.levels.size(); ++i) {
-      const TRGBQuad& q = header.PictureInfo.bmiColors[i];
+      const TRGBQuad& q = header.PictureColors()[i];
       ASSERT_EQ(q, (TRGBQuad{c.levels[i], c.levels[i], c.levels[i], 0})) << int(c.depth) << " entry " << i;
     }
   }

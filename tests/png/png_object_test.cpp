@@ -1,6 +1,7 @@
 // TPNGObject: settings, the empty object, assignment and copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <thread>
 
@@ -164,16 +165,45 @@ TEST(PngObject, PaletteGetAndSet) {
   EXPECT_EQ(palette->entries[3].ToColor(), bitmap->ColorTable()[3].ToColor());
 
   // Changing the returned palette changes nothing in the image.
-  palette->entries[3] = TPaletteEntry{1, 2, 3, 0};
+  palette->entries[3] = TRGBQuad::FromRGB(1, 2, 3);
   EXPECT_EQ(png.Palette()->entries[3].ToColor(), bitmap->ColorTable()[3].ToColor());
 
   // Setting a palette also sets the colour table, which the canvas reads.
-  std::vector<TPaletteEntry> grey(16);
-  for (size_t i = 0; i < grey.size(); ++i) grey[i] = TPaletteEntry{uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17), 0};
+  TColorTable grey(16);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = TRGBQuad::FromRGB(uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17));
   png.SetPalette(CreatePalette(grey));
   const unsigned index = bitmap->ScanLine(0)[0] >> 4;
   EXPECT_EQ(png.PictureCanvas()->Pixel(0, 0), RGB(uint8_t(index * 17), uint8_t(index * 17), uint8_t(index * 17)));
-  EXPECT_EQ(png.HeaderChunk().PictureInfo.bmiHeader.biClrUsed, 16u);
+  EXPECT_EQ(png.HeaderChunk().PictureColors().size(), 16u);
+}
+
+// The picture's colours are its one palette: the palette handle, the PLTE
+// chunk written and the pixels drawn all come from them.
+TEST(PngObject, ThePicturesColoursAreItsOnlyPalette) {
+  // A PLTE chunk of 20 entries for a 4-bit picture: the pixels can reach 16.
+  std::vector<uint8_t> entries(20 * 3);
+  std::iota(entries.begin(), entries.end(), uint8_t{1});
+  testing::PngFile file;
+  file.Header(1, 1, 4, 3).Chunk("PLTE", entries).Rows(std::vector<uint8_t>{0, 0x30}).End();
+  TPNGObject png;
+  ASSERT_EQ(testing::LoadError(png, file.bytes), "");
+  ASSERT_EQ(png.HeaderChunk().PictureColors().size(), 16u);
+  EXPECT_EQ(png.Palette()->Count(), 16u);
+  EXPECT_EQ(png.GetPixel(0, 0), RGB(10, 11, 12));
+
+  // Installing a palette without its colours changes nothing.
+  png.ReplacePalette(CreatePalette(TColorTable(16, TRGBQuad::FromRGB(9, 9, 9))), false);
+  EXPECT_EQ(png.Palette()->entries[3], TRGBQuad::FromRGB(10, 11, 12));
+  EXPECT_EQ(png.GetPixel(0, 0), RGB(10, 11, 12));
+
+  // Written again, the PLTE chunk keeps its 20 entries; those beyond what the
+  // pixels can index are black.
+  const auto chunks = SplitChunks(SaveToBytes(png));
+  const auto plte = std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.type == "PLTE"; });
+  ASSERT_NE(plte, chunks.end());
+  ASSERT_EQ(plte->data.size(), 60u);
+  EXPECT_TRUE(std::equal(entries.begin(), entries.begin() + 48, plte->data.begin()));
+  EXPECT_TRUE(std::all_of(plte->data.begin() + 48, plte->data.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(PngObject, PaletteOfAnRgbImageIsNone) {
@@ -181,7 +211,7 @@ TEST(PngObject, PaletteOfAnRgbImageIsNone) {
   TPNGObject png;
   png.Assign(bitmap.get());
   EXPECT_EQ(png.Palette(), nullptr);
-  png.SetPalette(CreatePalette({{1, 2, 3, 0}}));  // ignored: not paletted
+  png.SetPalette(CreatePalette({TRGBQuad::FromRGB(1, 2, 3)}));  // ignored: not paletted
   EXPECT_EQ(png.Palette(), nullptr);
 }
 

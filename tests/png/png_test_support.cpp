@@ -1,19 +1,18 @@
 #include "tests/png/png_test_support.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cxxabi.h>
 
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 #include <typeinfo>
 
-#include "platform/byte_io.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
 
@@ -31,23 +30,24 @@ std::vector<FileChunk> SplitChunks(std::span<const uint8_t> file) {
     ADD_FAILURE() << "no PNG signature";
     return chunks;
   }
-  ByteReader in(file.subspan(8));
-  while (!in.AtEnd()) {
-    const auto length = in.U32be();
-    const auto type = in.Take(4);
-    const auto data = length ? in.Take(*length) : std::nullopt;
-    const auto crc = in.U32be();
-    if (!length || !type || !data || !crc) {
-      ADD_FAILURE() << "truncated chunk after " << chunks.size() << " chunks";
-      return chunks;
+  struct Truncated {};
+  ByteReader in(file.subspan(8), [] { throw Truncated{}; });
+  try {
+    while (!in.AtEnd()) {
+      const uint32_t length = in.U32be();
+      const auto type = in.Take(4);
+      const auto data = in.Take(length);
+      const uint32_t crc = in.U32be();
+      FileChunk chunk;
+      chunk.type.assign(type.begin(), type.end());
+      chunk.data.assign(data.begin(), data.end());
+      uLong expected = crc32(0, type.data(), 4);
+      expected = crc32(expected, data.data(), static_cast<uInt>(data.size()));
+      chunk.crc_ok = expected == crc;
+      chunks.push_back(std::move(chunk));
     }
-    FileChunk chunk;
-    chunk.type.assign(type->begin(), type->end());
-    chunk.data.assign(data->begin(), data->end());
-    uLong expected = crc32(0, type->data(), 4);
-    expected = crc32(expected, data->data(), static_cast<uInt>(data->size()));
-    chunk.crc_ok = expected == *crc;
-    chunks.push_back(std::move(chunk));
+  } catch (const Truncated&) {
+    ADD_FAILURE() << "truncated chunk after " << chunks.size() << " chunks";
   }
   return chunks;
 }
@@ -141,74 +141,6 @@ std::string LoadError(TPNGObject& png, std::span<const uint8_t> file) {
     return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
   }
   return "";
-}
-
-namespace {
-
-struct MemoryInput {
-  const std::vector<uint8_t>* bytes;
-  size_t pos;
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
-  auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
-  if (in->pos + n > in->bytes->size()) png_error(png, "read past the end");
-  std::memcpy(out, in->bytes->data() + in->pos, n);
-  in->pos += n;
-}
-
-void RaiseError(png_structp png, png_const_charp message) {
-  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
-  png_longjmp(png, 1);
-}
-
-void IgnoreWarning(png_structp, png_const_charp) {}
-
-}  // namespace
-
-SampleImage ReadSamplesWithLibpng(const std::vector<uint8_t>& file) {
-  // Everything with a destructor lives outside the setjmp stretch.
-  std::string error;
-  SampleImage image;
-  std::vector<uint8_t> pixels;
-  std::vector<png_bytep> rows;
-  MemoryInput input{&file, 0};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, RaiseError, IgnoreWarning);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    throw std::runtime_error("libpng: " + error);
-  }
-  png_set_read_fn(png, &input, ReadFromMemory);
-  png_read_info(png, info);
-  image.color_type = png_get_color_type(png, info);
-  image.interlace = png_get_interlace_type(png, info);
-  if (image.color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  image.width = png_get_image_width(png, info);
-  image.height = png_get_image_height(png, info);
-  image.channels = png_get_channels(png, info);
-  image.bit_depth = png_get_bit_depth(png, info);
-  const size_t row_bytes = png_get_rowbytes(png, info);
-  pixels.resize(row_bytes * image.height);
-  rows.resize(image.height);
-  for (uint32_t y = 0; y < image.height; ++y) rows[y] = pixels.data() + y * row_bytes;
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-
-  const size_t count = static_cast<size_t>(image.width) * image.height * static_cast<size_t>(image.channels);
-  image.samples.resize(count);
-  for (uint32_t y = 0; y < image.height; ++y) {
-    const uint8_t* row = rows[y];
-    const size_t per_row = static_cast<size_t>(image.width) * static_cast<size_t>(image.channels);
-    for (size_t i = 0; i < per_row; ++i)
-      image.samples[y * per_row + i] =
-          image.bit_depth == 16 ? static_cast<uint16_t>((row[2 * i] << 8) | row[2 * i + 1]) : row[i];
-  }
-  return image;
 }
 
 std::unique_ptr<TBitmap> RandomBitmap(int width, int height, TPixelFormat format, uint32_t seed, size_t colors) {

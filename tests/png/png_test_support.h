@@ -1,5 +1,6 @@
 // Helpers of the PNG tests: saving to bytes, splitting a file into its
-// chunks, inflating image data, and reading raw samples with libpng.
+// chunks, inflating image data, assembling files; the libpng readers they
+// are checked against come from tests/support/reference_png.h.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "tests/support/reference_png.h"
 
 namespace mirelo {
 class TChunkIHDR;
@@ -33,24 +35,6 @@ std::vector<std::string> ChunkTypes(const std::vector<FileChunk>& chunks);
 std::vector<uint8_t> JoinedImageData(const std::vector<FileChunk>& chunks);
 // Inflates one complete zlib stream.
 std::vector<uint8_t> Inflate(std::span<const uint8_t> compressed);
-
-// Samples as libpng delivers them without colour conversion: palette images
-// expanded to RGB, packed depths widened to one byte per sample, 16-bit
-// samples as numbers.
-struct SampleImage {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  int channels = 0;
-  int bit_depth = 0;  // 8 or 16
-  int color_type = 0;
-  int interlace = 0;
-  std::vector<uint16_t> samples;  // rows top-down, `channels` per pixel
-
-  const uint16_t* Pixel(uint32_t x, uint32_t y) const {
-    return samples.data() + (static_cast<size_t>(y) * width + x) * static_cast<size_t>(channels);
-  }
-};
-SampleImage ReadSamplesWithLibpng(const std::vector<uint8_t>& file);
 
 // Deflates bytes into one complete zlib stream.
 std::vector<uint8_t> Deflate(std::span<const uint8_t> raw, int level = 9);

@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "platform/byte_io.h"
 #include "platform/stream.h"
 #include "png/idat_encoder.h"
 #include "png/pngimage.h"

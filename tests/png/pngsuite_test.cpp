@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_io.h"
+#include "platform/byte_order.h"
 #include "platform/pixel_rows.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
