@@ -53,12 +53,15 @@ WindowSettings LoadSettings(const TIniFile& file, int32_t default_left, int32_t 
 }
 
 void SaveSettings(TIniFile& file, const WindowSettings& settings) {
+  // One write of the whole file: a failure leaves every earlier setting.
+  file.BeginUpdate();
   file.WriteString(kInfoSection, "Title", kProgramTitle);
   file.WriteString(kInfoSection, "Version", kProgramVersion);
   file.WriteInteger(kInfoSection, "LocX", settings.left);
   file.WriteInteger(kInfoSection, "LocY", settings.top);
   WriteHistory(file, kInputSection, settings.input_folders);
   WriteHistory(file, kOutputSection, settings.output_folders);
+  file.UpdateFile();
 }
 
 }  // namespace mirelo

@@ -1,6 +1,7 @@
 // The settings file beside the program: the main window's position and the
-// two folder histories. Keys are read and written one by one; keys the
-// program does not write again keep their old values.
+// two folder histories. Keys are read one by one; a save changes its keys in
+// one copy of the file and writes that copy whole. Keys the program does not
+// write again keep their old values.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,9 @@ std::string HistoryKey(int row);
 WindowSettings LoadSettings(const TIniFile& file, int32_t default_left, int32_t default_top);
 
 // Writes title, version and position, then the non-empty rows of each
-// history, at most ten. Raises EIniFileException when the file cannot be
-// written.
+// history, at most ten, in one write of the whole file. Raises
+// EIniFileException when the file cannot be written; the file is then as it
+// was.
 void SaveSettings(TIniFile& file, const WindowSettings& settings);
 
 }  // namespace mirelo

@@ -1,15 +1,11 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/file_replace.h"
 #include "platform/text.h"
 
 namespace mirelo {
@@ -89,7 +85,7 @@ size_t CharacterBoundary(const std::string& text, size_t limit) {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& fallback) const {
-  const std::vector<std::string> lines = ReadLines(path_);
+  const std::vector<std::string> lines = Lines();
   const KeyPlace place = Locate(lines, section, key);
   if (!place.key_line) return fallback;
   const std::string& line = lines[*place.key_line];
@@ -140,8 +136,10 @@ int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key
   return ParseIniInteger(ReadString(section, key, ""), value) ? value : fallback;
 }
 
+std::vector<std::string> TIniFile::Lines() const { return pending_ ? *pending_ : ReadLines(path_); }
+
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  std::vector<std::string> lines = ReadLines(path_);
+  std::vector<std::string> lines = Lines();
   const KeyPlace place = Locate(lines, section, key);
   const std::string entry = key + "=" + value;
   if (place.key_line) {
@@ -152,20 +150,25 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     lines.push_back("[" + section + "]");
     lines.push_back(entry);
   }
+  if (pending_)
+    *pending_ = std::move(lines);
+  else
+    Store(lines);
+}
+
+void TIniFile::Store(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
+  if (!ReplaceFileContents(path_, text)) throw EIniFileException(Format(texts::kIniWriteError, path_.c_str()));
+}
 
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = fd >= 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) throw EIniFileException(Format(texts::kIniWriteError, path_.c_str()));
+void TIniFile::BeginUpdate() { pending_ = ReadLines(path_); }
+
+void TIniFile::UpdateFile() {
+  if (!pending_) return;
+  const std::vector<std::string> lines = std::move(*pending_);
+  pending_.reset();
+  Store(lines);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {

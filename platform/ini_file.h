@@ -1,11 +1,19 @@
 // TIniFile: an INI file read and written key by key, the way the system's
 // profile-string functions do it: every read looks at the file as it is now,
 // every write rewrites the file with that one key changed and everything else
-// kept. Section and key names match without regard to case.
+// kept. Section and key names match without regard to case. Between
+// BeginUpdate and UpdateFile the writes collect in memory and the file is
+// written once, at the end.
+//
+// The file is never rewritten in place: the whole new text goes to a file
+// beside it that then takes its name, so a write that fails leaves the
+// settings as they were.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace mirelo {
 
@@ -32,8 +40,20 @@ class TIniFile {
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
 
+  // Reads the file once; the writes that follow change only that copy (and
+  // reads see them) until UpdateFile.
+  void BeginUpdate();
+  // Writes the copy as the whole file and ends the update, also when the
+  // write fails (raising EIniFileException as a write does).
+  void UpdateFile();
+
  private:
+  // The file's lines: the copy during an update, else as the file has them now.
+  std::vector<std::string> Lines() const;
+  void Store(const std::vector<std::string>& lines);
+
   std::string path_;
+  std::optional<std::vector<std::string>> pending_;
 };
 
 // Parses an integer the way the settings reader does (see ReadInteger).

@@ -68,7 +68,7 @@ void TfrmDirSelect::BuildControls() {
   pnlPictureBox->setLineWidth(2);
   auto* picture_layout = new QVBoxLayout(pnlPictureBox);
   picture_layout->setContentsMargins(2, 2, 2, 2);
-  imgFilePicture = Named(new TImage(pnlPictureBox), "imgFilePicture");
+  imgFilePicture = Named(new TImage(dialogs_, pnlPictureBox), "imgFilePicture");
   picture_layout->addWidget(imgFilePicture);
 
   bbtnOK = Named(new QPushButton("決定", body), "bbtnOK");

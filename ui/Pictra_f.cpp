@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -173,6 +174,11 @@ void TForm1::RefreshOutputList() {
 // --- The batch run's view of the window.
 
 void TForm1::LockButtons(bool locked) {
+  // The run does not return to the event loop, so what the user did
+  // meanwhile is still queued. It is delivered now, while the buttons are
+  // still off: a click on one of them is dropped there instead of taking
+  // effect after the run.
+  if (!locked) QCoreApplication::processEvents();
   for (QPushButton* button :
        {bbtn_InPathSet, bbtn_OutPathSet, bbtn_Conv, bbtn_LstConv, bbtn_EquPath1, bbtn_EquPath2, bbtn_Exit})
     button->setEnabled(!locked);

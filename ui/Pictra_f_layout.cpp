@@ -212,7 +212,7 @@ void TForm1::BuildColumns(QWidget* parent) {
     side.preview_panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* preview_layout = new QVBoxLayout(side.preview_panel);
     preview_layout->setContentsMargins(1, 1, 1, 1);
-    side.image = Named(new TImage(side.preview_panel), side.image_name);
+    side.image = Named(new TImage(dialogs_, side.preview_panel), side.image_name);
     preview_layout->addWidget(side.image);
 
     stack->addWidget(side.group);
@@ -234,7 +234,7 @@ void TForm1::BuildColumns(QWidget* parent) {
   bbtn_Help->setIcon(HelpGlyph());
   bbtn_Version = PushButton("bbtn_Version", "バージョン", Panel6);
   bbtn_Exit = PushButton("bbtn_Exit", "終了", Panel6);
-  img_TmpPicture = Named(new TImage(Panel6), "img_TmpPicture");
+  img_TmpPicture = Named(new TImage(dialogs_, Panel6), "img_TmpPicture");
   img_TmpPicture->hide();
 
   for (QPushButton* button : {bbtn_Conv, bbtn_LstConv}) buttons->addWidget(button);

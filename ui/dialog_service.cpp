@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -68,20 +67,7 @@ std::string QtDialogService::ChoosePictureFile(QWidget* parent, const std::strin
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters(NameFilters(filter));
-  // Qt's own file dialog is laid out on a grid: the preview takes a column
-  // of its own at the right.
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-    auto* preview = new TImage(&dialog);
-    preview->setMinimumSize(160, 120);
-    grid->addWidget(preview, 1, grid->columnCount(), 3, 1);
-    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-      try {
-        preview->Picture().LoadFromFile(path.toStdString());
-      } catch (const std::exception&) {
-        preview->Picture().Assign(nullptr);  // a preview only: nothing to report
-      }
-    });
-  }
+  AddPicturePreview(dialog, *this);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
   return dialog.selectedFiles().front().toStdString();
 }

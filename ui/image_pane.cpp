@@ -1,28 +1,46 @@
 #include "ui/image_pane.h"
 
+#include <QFileDialog>
+#include <QGridLayout>
 #include <QImage>
 #include <QPainter>
+#include <exception>
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/exceptions.h"
+#include "ui/dialog_service.h"
 
 namespace mirelo {
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {
-  picture_.OnChange = [this](TObject*) { update(); };
+TImage::TImage(DialogService& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+  picture_.OnChange = [this](TObject*) {
+    if (picture_.Graphic() != failed_graphic_) failed_graphic_ = nullptr;
+    update();
+  };
 }
 
 TImage::~TImage() { picture_.OnChange = nullptr; }
 
 bool TImage::ShowsPicture() const {
   const TGraphic* graphic = picture_.Graphic();
-  return graphic != nullptr && !graphic->Empty();
+  return graphic != nullptr && graphic != failed_graphic_ && !graphic->Empty();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-  const int w = width(), h = height();
-  if (!ShowsPicture() || w <= 0 || h <= 0) return;
+  if (!ShowsPicture() || width() <= 0 || height() <= 0) return;
+  // Painting is not a handler: nothing may leave it, or the program ends.
+  try {
+    DrawGraphic();
+  } catch (const EAbort&) {
+    StopDrawing("");
+  } catch (const std::exception& error) {
+    StopDrawing(error.what());
+  }
+}
 
+void TImage::DrawGraphic() {
+  const int w = width(), h = height();
   TBitmap frame(w, h, TPixelFormat::pf32bit);
   const QColor background = palette().color(backgroundRole());
   frame.Canvas().Brush.color = RGB(static_cast<uint8_t>(background.red()), static_cast<uint8_t>(background.green()),
@@ -48,6 +66,32 @@ void TImage::paintEvent(QPaintEvent*) {
     painter.scale(1, -1);
   }
   painter.drawImage(0, 0, image);
+}
+
+void TImage::StopDrawing(const std::string& message) {
+  failed_graphic_ = picture_.Graphic();
+  if (message.empty()) return;
+  // The error box is modal: it opens once this paint is over, not inside it.
+  QMetaObject::invokeMethod(
+      this, [this, message] { dialogs_.ShowError(window(), message); }, Qt::QueuedConnection);
+}
+
+TImage* AddPicturePreview(QFileDialog& dialog, DialogService& dialogs) {
+  // Qt's own file dialog is laid out on a grid: the preview takes a column
+  // of its own at the right.
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid == nullptr) return nullptr;
+  auto* preview = new TImage(dialogs, &dialog);
+  preview->setMinimumSize(160, 120);
+  grid->addWidget(preview, 1, grid->columnCount(), 3, 1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    try {
+      preview->Picture().LoadFromFile(path.toStdString());
+    } catch (const std::exception&) {
+      preview->Picture().Assign(nullptr);  // a preview only: nothing to report
+    }
+  });
+  return preview;
 }
 
 }  // namespace mirelo

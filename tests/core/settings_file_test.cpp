@@ -1,7 +1,12 @@
 // The settings file: where it lies, what is read back, and what a save
 // writes and keeps.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -113,6 +118,74 @@ TEST(Settings, AnUnwritableFileRaisesWithItsPath) {
   } catch (const EIniFileException& error) {
     EXPECT_EQ(error.Message(), path + " に書き込めません");
   }
+}
+
+// While it lives, no file this process writes may grow past a few bytes.
+class TinyFileSizeLimit {
+ public:
+  TinyFileSizeLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    rlimit tiny = previous_;
+    tiny.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+  }
+  ~TinyFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_signal_);
+  }
+  TinyFileSizeLimit(const TinyFileSizeLimit&) = delete;
+  TinyFileSizeLimit& operator=(const TinyFileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previous_signal_)(int) = nullptr;
+};
+
+class FailedSave : public ::testing::Test {
+ protected:
+  static constexpr const char* kEarlier =
+      "[This Info]\r\nLocX=3\r\nLocY=4\r\n[InPath]\r\nPath000=/in/a\r\nPath001=/in/b\r\n"
+      "[OutPath]\r\nPath000=/out/a\r\n";
+
+  void SetUp() override { WriteAll(path_, kEarlier); }
+
+  // A save that fails, however it fails, raises with the file's name and
+  // leaves the earlier settings and nothing else.
+  template <typename Failing>
+  void ExpectTheEarlierSettingsKept(Failing&& failing) {
+    TIniFile file(path_);
+    WindowSettings settings;
+    settings.left = 100;
+    settings.input_folders = {"/new/in/" + std::string(300, 'x')};
+    try {
+      failing([&] { SaveSettings(file, settings); });
+      ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& error) {
+      EXPECT_EQ(error.Message(), path_ + " に書き込めません");
+    }
+    EXPECT_EQ(ReadAll(path_), kEarlier);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"s.ini"})) << "no temporary file is left";
+  }
+
+  TempFolder folder_;
+  std::string path_ = folder_ / "s.ini";
+};
+
+TEST_F(FailedSave, TheDiskTakingNoMoreKeepsTheEarlierSettings) {
+  ExpectTheEarlierSettingsKept([](auto save) {
+    const TinyFileSizeLimit full_disk;
+    save();
+  });
+}
+
+TEST_F(FailedSave, AReadOnlyFolderKeepsTheEarlierSettings) {
+  ::chmod(folder_.Path().c_str(), 0555);
+  if (::access(folder_.Path().c_str(), W_OK) == 0) GTEST_SKIP() << "the folder stays writable for this user (root)";
+  ExpectTheEarlierSettingsKept([](auto save) { save(); });
 }
 
 }  // namespace

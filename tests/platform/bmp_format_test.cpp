@@ -226,7 +226,7 @@ TEST(BmpReader, SizeTheFileDoesNotBackIsRefusedBeforeAllocating) {
 TEST(BmpReader, AbsurdDimensionsAreRefusedEvenWithoutRows) {
   // Found by fuzzing: a 905 969 791-pixel width with height 0 made the
   // reader allocate a 3.6 GB row buffer for an image without rows.
-  ExpectInvalid(ReadWholeFile(std::string(MIRELO_TEST_DATA) + "/regressions/bmp-huge-width-no-rows.bmp"));
+  ExpectInvalid(ReadWholeFile(std::string(MIRELO_FUZZ_REGRESSIONS) + "/bmp_fuzzer/bmp-huge-width-no-rows.bmp"));
   ExpectInvalid(InfoFile(905969791, 0, 32, 0, 0, 0));
   ExpectInvalid(InfoFile(1, -(1 << 21), 24, 0, 0, 0));
   // A row as wide as a million pixels is still accepted when the file has it.

@@ -1,5 +1,6 @@
 // The settings file's reader and writer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/ini_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace mirelo {
 namespace {
@@ -79,6 +81,38 @@ TEST_F(IniFile, WritesKeyByKeyAndKeepsEverythingElse) {
             "[This Info]\r\nLocX=-3\r\n");
   EXPECT_EQ(ini.ReadString("InPath", "Path002", ""), "/c");
   EXPECT_EQ(ini.ReadInteger("This Info", "LocX", 0), -3);
+}
+
+TEST_F(IniFile, AnUpdateWritesTheWholeFileOnceAtItsEnd) {
+  Write("[A]\nx=1\n");
+  TIniFile ini(path_);
+  ini.BeginUpdate();
+  ini.WriteString("A", "y", "2");
+  ini.WriteInteger("B", "z", 3);
+  EXPECT_EQ(Text(), "[A]\nx=1\n") << "nothing written yet";
+  EXPECT_EQ(ini.ReadString("A", "y", "?"), "2") << "reads see the update";
+  ini.UpdateFile();
+  EXPECT_EQ(Text(), "[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n");
+  ini.WriteString("A", "x", "5");  // key by key again
+  EXPECT_EQ(Text(), "[A]\r\nx=5\r\ny=2\r\n[B]\r\nz=3\r\n");
+}
+
+TEST(IniFileReplacing, KeepsPermissionsAndLinksAndLeavesNothingBehind) {
+  namespace fs = std::filesystem;
+  testing::TempFolder folder;
+  fs::create_directory(folder / "real");
+  const std::string real = folder / "real/s.ini";
+  std::ofstream(real) << "[A]\nx=1\n";
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink(real, folder / "link.ini");
+
+  TIniFile(folder / "link.ini").WriteString("A", "x", "2");
+  EXPECT_TRUE(fs::is_symlink(folder / "link.ini")) << "the link still points at the file";
+  EXPECT_EQ(TIniFile(real).ReadString("A", "x", "?"), "2");
+  struct stat info {};
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), fs::directory_iterator()), 1);
 }
 
 TEST_F(IniFile, UnwritableFileRaisesWithItsPath) {

@@ -297,7 +297,7 @@ TEST(JpegReader, HugePicturesFromTinyFilesFailWithoutTakingGigabytes) {
   // decode into 3 GB.
   for (const char* name : {"jpeg-progressive-huge-coefficients.jpg", "jpeg-arithmetic-huge-picture.jpg"}) {
     TJPEGImage jpeg;
-    EXPECT_THROW(jpeg.LoadFromFile(std::string(MIRELO_TEST_DATA) + "/regressions/" + name), EOutOfMemory) << name;
+    EXPECT_THROW(jpeg.LoadFromFile(std::string(MIRELO_FUZZ_REGRESSIONS) + "/jpeg_fuzzer/" + name), EOutOfMemory) << name;
     EXPECT_EQ(jpeg.Bitmap(), nullptr);
   }
 }

@@ -1,6 +1,7 @@
 // Conversions from the main window: the current file and the batch run,
 // with their status texts, previews, locked buttons and failures.
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,6 +44,30 @@ class PaintCount : public QObject {
   }
   int count = 0;
 };
+
+// A bitmap whose loading plays the user's part: it runs `on_load` first, so
+// that a batch run meets the user's input while it is busy.
+class BitmapLoadedWith : public TBitmap {
+ public:
+  explicit BitmapLoadedWith(std::function<void()> on_load) : on_load_(std::move(on_load)) {}
+  void LoadFromFile(const std::string& path) override {
+    on_load_();
+    TBitmap::LoadFromFile(path);
+  }
+
+ private:
+  std::function<void()> on_load_;
+};
+
+// A click (press and release at its centre) waiting in the event queue.
+void PostClick(QWidget* target) {
+  const QPointF centre = QRectF(target->rect()).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QCoreApplication::postEvent(target, new QMouseEvent(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
+                                                        held, Qt::NoModifier));
+  }
+}
 
 class ConversionWindowTest : public MainWindowTest {
  protected:
@@ -189,6 +214,53 @@ TEST_F(ConversionWindowTest, ABatchErrorStopsTheRunAndLeavesTheButtonsUsable) {
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.jpg"})) << "the third file is not converted";
   EXPECT_EQ(form.StatusText(), "画像の一括変換中.. (1/3)");
   for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
+  const std::string in = Folder("in", {"a.bmp", "b.bmp"});
+  const std::string out = Folder("out");
+  TForm1& form = OpenWith(in, out);
+  ToggleCheck(form.cklstbox_InFileBox, 1);  // the run converts b.bmp only
+  ClickRow(form.cklstbox_InFileBox, 0);     // ⇒ ｶﾚﾝﾄ変換 ⇒ would write a.jpg
+  int folder_dialogs = 0;
+  dialogs_.modal_script = [&folder_dialogs](QDialog& dialog) {
+    ++folder_dialogs;
+    dialog.reject();
+  };
+  dialogs_.file_filters.clear();
+
+  // While the run loads its file the user clicks every button it locked.
+  int loads = 0;
+  PictureFileFormats().Add("bmp", "clicked during loading", "BitmapLoadedWith", [&] {
+    return std::make_unique<BitmapLoadedWith>([&] {
+      ++loads;
+      for (QPushButton* button : LockedButtons(form)) {
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+        PostClick(button);
+      }
+    });
+  });
+  struct Withdraw {
+    ~Withdraw() { PictureFileFormats().Remove("BitmapLoadedWith"); }
+  } withdraw;
+  form.bbtn_LstConv->click();
+  QApplication::processEvents();
+
+  EXPECT_EQ(loads, 1) << "no second run";
+  EXPECT_TRUE(form.isVisible()) << "終了 did not close the window";
+  EXPECT_TRUE(dialogs_.file_filters.empty()) << "the input 参照 opened no file chooser";
+  EXPECT_EQ(folder_dialogs, 0) << "the output 参照 opened no folder dialog";
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"b.jpg"})) << "no current conversion";
+  EXPECT_EQ(form.GetFolderHistory(Side::Input, FolderHistory::kCurrentText), in) << "no sync";
+  EXPECT_EQ(form.GetFolderHistory(Side::Output, FolderHistory::kCurrentText), out) << "no sync";
+  EXPECT_EQ(form.StatusText(), texts::kStatusBatchDone);
+  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  EXPECT_TRUE(dialogs_.errors.empty());
+
+  // After the run the buttons take clicks again.
+  PostClick(form.bbtn_InPathSet);
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs_.file_filters.size(), 1u);
 }
 
 TEST_F(ConversionWindowTest, ABatchWithNothingCheckedOnlyFinishes) {

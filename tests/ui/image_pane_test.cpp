@@ -1,18 +1,27 @@
 // The image pane puts the picture's pixels on screen stretched over the
-// whole pane, the right way up and in the right colours.
+// whole pane, the right way up and in the right colours; a picture that
+// raises while it is drawn is reported once and the program goes on.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QImage>
 #include <QPixmap>
+#include <functional>
 
-#include "ui/image_pane.h"
 #include "platform/bitmap.h"
+#include "ui/DirSelect_f.h"
+#include "ui/folder_controls.h"
+#include "ui/image_pane.h"
+#include "tests/ui/main_window_fixture.h"
+#include "tests/ui/scripted_dialogs.h"
+#include "tests/ui/undrawable_png.h"
 
-namespace mirelo {
+namespace mirelo::testing {
 namespace {
 
 TEST(ImagePane, StretchesThePictureOverThePane) {
-  TImage pane;
+  ScriptedDialogs dialogs;
+  TImage pane(dialogs);
   pane.resize(40, 30);
   EXPECT_FALSE(pane.ShowsPicture());
 
@@ -34,7 +43,74 @@ TEST(ImagePane, StretchesThePictureOverThePane) {
   EXPECT_EQ(shown.pixelColor(20, 14), QColor(0, 255, 0));
   EXPECT_EQ(shown.pixelColor(0, 15), QColor(0, 0, 255));
   EXPECT_EQ(shown.pixelColor(39, 29), QColor(0, 0, 255));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+class UndrawablePictureTest : public MainWindowTest {
+ protected:
+  // Paints the pane as the event loop would and lets queued calls run.
+  static void Paint(TImage& pane) {
+    pane.resize(50, 40);
+    (void)pane.grab();
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(UndrawablePictureTest, EveryPaneReportsItOnceAndStopsDrawingIt) {
+  const std::string pictures = Folder("pictures");
+  const std::string undrawable = pictures + "/undrawable.png";
+  WriteUndrawablePng(undrawable);
+  TForm1& form = Open();
+  TfrmDirSelect& folder_dialog = *form.FolderDialog();
+  QFileDialog file_chooser;
+  file_chooser.setOption(QFileDialog::DontUseNativeDialog);
+  TImage* chooser_preview = AddPicturePreview(file_chooser, dialogs_);
+  ASSERT_NE(chooser_preview, nullptr);
+
+  // Each pane, and how the window fills it with a file.
+  struct Pane {
+    const char* name;
+    TImage* pane;
+    std::function<void()> show_file;
+  };
+  const Pane panes[] = {
+      {"source preview", form.img_InPicture, [&] { form.img_InPicture->Picture().LoadFromFile(undrawable); }},
+      {"result preview", form.img_OutPicture,
+       [&] {
+         ChooseInputFolder(pictures);
+         Pick(form.cmbCnvKind, 1);  // BMP → PNG lists the PNG files
+         ClickRow(form.cklstbox_OutFileBox, 0);
+       }},
+      {"folder dialog preview", folder_dialog.imgFilePicture,
+       [&] {
+         folder_dialog.PrepareDialog("t", pictures, "*.png");
+         folder_dialog.FileListBox1->setCurrentRow(0);
+         emit folder_dialog.FileListBox1->itemClicked(folder_dialog.FileListBox1->item(0));
+       }},
+      {"file chooser preview", chooser_preview, [&] { emit file_chooser.currentChanged(QString::fromStdString(undrawable)); }},
+  };
+  for (const Pane& pane : panes) {
+    SCOPED_TRACE(pane.name);
+    dialogs_.errors.clear();
+    pane.show_file();
+    ASSERT_TRUE(dialogs_.errors.empty()) << "the file loads: " << dialogs_.errors.front();
+    ASSERT_NE(pane.pane->Picture().Graphic(), nullptr);
+
+    Paint(*pane.pane);
+    EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{kUndrawablePngError}));
+    EXPECT_FALSE(pane.pane->ShowsPicture());
+    Paint(*pane.pane);
+    EXPECT_EQ(dialogs_.errors.size(), 1u) << "reported once";
+
+    // Another picture is drawn again.
+    pane.pane->Picture().Bitmap().SetSize(3, 3);
+    EXPECT_TRUE(pane.pane->ShowsPicture());
+    Paint(*pane.pane);
+    EXPECT_EQ(dialogs_.errors.size(), 1u);
+    pane.pane->Picture().Assign(nullptr);
+  }
+  EXPECT_TRUE(form.isVisible()) << "the program goes on";
 }
 
 }  // namespace
-}  // namespace mirelo
+}  // namespace mirelo::testing

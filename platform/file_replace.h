@@ -1,0 +1,26 @@
+// Replacing a whole file without ever leaving it half written: the new bytes
+// go to a hidden file beside it, which takes its name only once it is
+// complete and on disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mirelo {
+
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+std::string FolderOf(const std::string& path);
+
+// Creates a new, empty file in `folder` under a short hidden name (so that it
+// fits wherever a final name fits and file lists never show it) and returns
+// its descriptor, or -1 with errno set.
+int CreateTemporaryIn(const std::string& folder, std::string& temporary);
+
+// Writes `bytes` as the new contents of `path`. A file that existed keeps
+// its permission bits (and its owner, where the process may set it); a
+// symbolic link keeps pointing at the file, which is the one replaced.
+// Returns false, with errno telling why, when any step failed; the old file
+// is then as it was and no temporary file is left.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+}  // namespace mirelo
