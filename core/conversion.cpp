@@ -14,6 +14,7 @@
 #include "gif/gifimage.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/file_replace.h"
 #include "platform/jpeg_image.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
@@ -59,13 +60,6 @@ int RotationAngle(bool down90, bool down180, bool down270) {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 [[noreturn]] void CannotCreate(const std::string& path) {
   throw EFCreateError(Format(texts::kCannotCreateFile, path.c_str()));
 }
@@ -75,19 +69,6 @@ std::string FolderOf(const std::string& path) {
 constexpr const char* kNoPixels = "幅または高さが 0 の画像は変換できません";
 // A failed write names the output file and the system's reason.
 constexpr const char* kCannotWriteFile = "ファイル %s に書き込めません (%s)";
-
-// A replacement keeps the replaced file's permission bits, and its owner and
-// group when we may set them (as root). The set-id bits are kept only with
-// the owner they belonged to. Failing that the file has the mode and owner
-// every new file gets, which is no reason to refuse the conversion.
-void KeepOwnerAndMode(int fd, const struct stat& replaced) {
-  const bool same_owner = ::geteuid() == 0 ? ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0
-                                           : ::geteuid() == replaced.st_uid;
-  const mode_t mode = replaced.st_mode & (same_owner ? 07777 : 01777);
-  if (::fchmod(fd, mode) != 0) {
-    // The new file keeps the default mode.
-  }
-}
 
 // Which encoder a conversion makes, and what it sets before assigning.
 using EncoderFactory = std::function<std::unique_ptr<TGraphic>(const ConversionSettings&)>;
@@ -133,8 +114,9 @@ void SaveGraphicReplacing(TGraphic& graphic, const std::string& path) {
   TFileStream stream(fd, temporary);
   try {
     graphic.SaveToStream(stream);
-    // After the writes, which may clear set-id bits.
-    if (replacing && S_ISREG(replaced.st_mode)) KeepOwnerAndMode(fd, replaced);
+    // After the writes, which may clear set-id bits. Failing that the file
+    // has the mode and owner every new file gets: no reason to refuse it.
+    if (replacing && S_ISREG(replaced.st_mode)) (void)KeepReplacedAttributes(fd, replaced);
     if (!stream.Close()) throw EWriteError(texts::kStreamWriteError);
     if (!CommitTemporaryFile(temporary, path)) CannotCreate(path);
   } catch (...) {

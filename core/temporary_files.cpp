@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
-#include <random>
 #include <vector>
+
+#include "platform/file_replace.h"
 
 namespace mirelo {
 
@@ -28,16 +29,6 @@ TemporaryRegistry& Registry() {
   return registry;
 }
 
-constexpr unsigned kAttempts = 100;
-
-std::string RandomSuffix() {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device source;
-  std::string suffix(6, 'X');
-  for (char& c : suffix) c = kLetters[source() % (sizeof kLetters - 1)];
-  return suffix;
-}
-
 void Forget(std::vector<std::string>& paths, const std::string& path) {
   const auto found = std::find(paths.begin(), paths.end(), path);
   if (found != paths.end()) paths.erase(found);
@@ -47,20 +38,10 @@ void Forget(std::vector<std::string>& paths, const std::string& path) {
 
 int CreateTemporaryFile(const std::string& folder, std::string& path) {
   TemporaryRegistry& registry = Registry();
-  const std::string stem = (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + ".mirelo-";
   std::lock_guard<std::mutex> hold(registry.lock);
-  for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string candidate = stem + RandomSuffix();
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd >= 0) {
-      registry.paths.push_back(candidate);
-      path = candidate;
-    }
-    return fd;
-  }
-  errno = EEXIST;
-  return -1;
+  const int fd = CreateTemporaryIn(folder, path);
+  if (fd >= 0) registry.paths.push_back(path);
+  return fd;
 }
 
 bool CommitTemporaryFile(const std::string& path, const std::string& target) {

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace mirelo {
@@ -32,11 +32,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// The replaced file's permission bits, and its owner when we may give it.
-bool KeepAttributes(int fd, const struct stat& old) {
-  if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
-  if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
-  return true;
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::string suffix(6, 'X');
+  for (char& c : suffix) c = kLetters[source() % (sizeof kLetters - 1)];
+  return suffix;
 }
 
 }  // namespace
@@ -49,15 +50,23 @@ std::string FolderOf(const std::string& path) {
 }
 
 int CreateTemporaryIn(const std::string& folder, std::string& temporary) {
-  const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (static_cast<unsigned long long>(::getpid()) << 20);
-  for (unsigned attempt = 0; attempt < 64; ++attempt) {
-    temporary = folder + "/.mirelo-" + std::to_string((seed + attempt * 7919ull) % 1000000007ull) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+  const std::string stem = (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + ".mirelo-";
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = stem + RandomSuffix();
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0) temporary = candidate;
+    return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+bool KeepReplacedAttributes(int fd, const struct stat& replaced) {
+  const bool same_owner = ::geteuid() == 0 ? ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0
+                                           : ::geteuid() == replaced.st_uid;
+  const mode_t mode = replaced.st_mode & (same_owner ? 07777 : 01777);
+  return ::fchmod(fd, mode) == 0 && (same_owner || ::geteuid() != 0);
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
@@ -69,7 +78,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
   std::string temporary;
   const int fd = CreateTemporaryIn(folder, temporary);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && (!replacing || KeepAttributes(fd, old)) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, bytes) && (!replacing || KeepReplacedAttributes(fd, old)) && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -3,6 +3,8 @@
 // complete and on disk.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,16 @@ namespace mirelo {
 // The folder part of a path: "." for a bare name, "/" for a file in the root.
 std::string FolderOf(const std::string& path);
 
-// Creates a new, empty file in `folder` under a short hidden name (so that it
-// fits wherever a final name fits and file lists never show it) and returns
-// its descriptor, or -1 with errno set.
+// Creates a new, empty file ".mirelo-XXXXXX" (six random letters or digits)
+// in `folder`, with the mode a new file gets (0666 less the umask), and
+// returns its descriptor, or -1 with errno set. The name is short so that it
+// fits wherever a final name fits, and hidden so that file lists never show it.
 int CreateTemporaryIn(const std::string& folder, std::string& temporary);
+
+// Gives the file open as `fd` the permission bits of the file it replaces,
+// and its owner and group where we may set them (as root). The set-id bits
+// are kept only with the owner they belonged to. False when a step failed.
+bool KeepReplacedAttributes(int fd, const struct stat& replaced);
 
 // Writes `bytes` as the new contents of `path`. A file that existed keeps
 // its permission bits (and its owner, where the process may set it); a
