@@ -53,7 +53,8 @@ std::vector<OptionDoc> MakeOptionDocs() {
       {kGray, kJpeg, nullptr, "--gray", "--grey", nullptr, kText, "write 256 levels of grey", "off", {}, {}},
 
       {kFilter, kPng, nullptr, "--filter", nullptr, "FILTER", kWord,
-       "the row filter; with a comma-separated list of them the writer chooses among those for each row",
+       "the row filter; with a comma-separated list of them the writer chooses among those for each row, or "
+       "none where no candidate repeats a byte",
        FilterListName(png.filters), FilterNames(), {}},
       {kLevel, kPng, nullptr, "--level", nullptr, "N", kText,
        "the zlib compression level, from 0 (stored) to 9 (smallest file)", std::to_string(png.zlib_level), {}, {}},
