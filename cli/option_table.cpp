@@ -129,9 +129,9 @@ std::span<const Example> Examples() {
   static constexpr Example kExamples[] = {
       {"mirelo-convert --to jpg --quality 75 --progressive -o out photos",
        "every bitmap in photos as a progressive JPEG of quality 75 in out"},
-      {"mirelo-convert --to png --filter adaptive --level 9 --interlace -r --include '*.bmp' --include '*.gif' "
+      {"mirelo-convert --to png --filter adaptive --level 9 --interlace -r --include '*.bmp' --include '*.jpg' "
        "-o out scans",
-       "the bitmaps and GIF files of scans and all its sub-folders as small interlaced PNG files in the same "
+       "the bitmaps and JPEG files of scans and all its sub-folders as small interlaced PNG files in the same "
        "sub-folders of out"},
       {"mirelo-convert --to gif --reduce optimized --colors 64 --dither floyd-steinberg --no-clobber -o out a.bmp "
        "b.png",
