@@ -143,7 +143,9 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
     case OptionId::kQuiet: options.verbosity = Verbosity::kQuiet; break;
     case OptionId::kVerbose: options.verbosity = Verbosity::kVerbose; break;
     case OptionId::kHelp: options.help = true; break;
-    case OptionId::kQuality: options.encoder.jpeg.quality = static_cast<int>(ParseWhole(value, 1, 100, spelled)); break;
+    case OptionId::kQuality:
+      options.encoder.jpeg.quality = static_cast<int>(ParseWhole(value, 1, 100, spelled));
+      break;
     case OptionId::kProgressive: options.encoder.jpeg.progressive = true; break;
     case OptionId::kGray: options.grayscale = true; break;
     case OptionId::kFilter: {
@@ -154,14 +156,18 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
       options.encoder.png.filters = *filters;
       break;
     }
-    case OptionId::kLevel: options.encoder.png.zlib_level = static_cast<uint8_t>(ParseWhole(value, 0, 9, spelled)); break;
+    case OptionId::kLevel:
+      options.encoder.png.zlib_level = static_cast<uint8_t>(ParseWhole(value, 0, 9, spelled));
+      break;
     case OptionId::kInterlace: options.encoder.png.interlace_kind = 1; break;
     case OptionId::kReduce:
       gif.reduction_method = static_cast<uint8_t>(ParseSetting(ReductionMethodNames(), value, spelled));
       break;
     case OptionId::kColors: gif.reduction_depth = ParseColorCount(value, spelled); break;
     case OptionId::kPalette: options.palette_file = value; break;
-    case OptionId::kDither: gif.dither_kind = static_cast<uint8_t>(ParseSetting(DitherEngineNames(), value, spelled)); break;
+    case OptionId::kDither:
+      gif.dither_kind = static_cast<uint8_t>(ParseSetting(DitherEngineNames(), value, spelled));
+      break;
   }
 }
 

@@ -285,7 +285,8 @@ TEST(GifOptions, EachReductionMethodsPaletteAndIndicesAsGiflibReadsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
-    const testing::ReferenceGif gif = testing::DecodeWithGiflib(ConvertWith(c.options, folder / "pic.bmp", "gif", folder));
+    const testing::ReferenceGif gif =
+        testing::DecodeWithGiflib(ConvertWith(c.options, folder / "pic.bmp", "gif", folder));
     ASSERT_TRUE(gif.ok) << gif.error;
     ASSERT_EQ(gif.frames.size(), 1u);
     const testing::ReferenceFrame& frame = gif.frames[0];
@@ -357,7 +358,8 @@ TEST(GifOptions, EveryDitherEngineSpreadsTheErrorItsOwnWay) {
     }
     // Six engines, six patterns.
     for (size_t a = 0; a < patterns.size(); ++a)
-      for (size_t b = a + 1; b < patterns.size(); ++b) EXPECT_NE(patterns[a], patterns[b]) << engines[a] << engines[b];
+      for (size_t b = a + 1; b < patterns.size(); ++b)
+        EXPECT_NE(patterns[a], patterns[b]) << engines[a] << " " << engines[b];
   }
 }
 

@@ -3,6 +3,7 @@
 // --dry-run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -188,7 +189,8 @@ TEST_F(Tree, NoClobberAndDryRunLeaveExistingFilesUntouched) {
   EXPECT_EQ(skipped, 3u) << run.output;
   const std::vector<FileState> after = StateOf(out_.Path());
   for (const FileState& earlier : before) {
-    const auto now = std::find_if(after.begin(), after.end(), [&](const FileState& s) { return s.path == earlier.path; });
+    const auto now =
+        std::find_if(after.begin(), after.end(), [&](const FileState& s) { return s.path == earlier.path; });
     ASSERT_NE(now, after.end()) << earlier.path;
     EXPECT_EQ(*now, earlier) << earlier.path;
   }
