@@ -1,7 +1,10 @@
 #include "cli/batch.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -38,46 +41,106 @@ int32_t ConvKindOf(OutputFormat format) {
   }
 }
 
+// Collects a FOLDER's matching files, and with --recursive those of its
+// sub-folders.
+class FolderWalk {
+ public:
+  FolderWalk(const Options& options, ExpandedInputs& expanded) : options_(options), expanded_(expanded) {}
+
+  void Walk(const fs::path& folder, const std::string& subfolder) {
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+      const fs::directory_entry& entry = *entries;
+      std::error_code ignored;
+      const std::string name = entry.path().filename().string();
+      // Folders reached through a link are left out: they may lead back up
+      // the tree, or out of it.
+      if (entry.symlink_status(ignored).type() == fs::file_type::directory) {
+        if (options_.recursive && !IsOutputFolder(entry.path()))
+          Walk(entry.path(), subfolder.empty() ? name : subfolder + "/" + name);
+      } else if (entry.is_regular_file(ignored) && MatchesAny(name, options_.include_patterns)) {
+        found_.push_back({entry.path().string(), subfolder});
+      }
+    }
+    if (error) expanded_.unreadable_folders.push_back(folder.string() + ": " + error.message());
+  }
+
+  std::vector<SourceFile> TakeFound() { return std::move(found_); }
+
+ private:
+  // The outputs of this run, or of an earlier one, are not inputs.
+  bool IsOutputFolder(const fs::path& folder) const {
+    std::error_code error;
+    return fs::equivalent(folder, options_.output_folder, error);
+  }
+
+  const Options& options_;
+  ExpandedInputs& expanded_;
+  std::vector<SourceFile> found_;
+};
+
 }  // namespace
 
-ExpandedInputs ExpandInputs(const std::vector<std::string>& inputs) {
+bool MatchesAny(const std::string& name, const std::vector<std::string>& patterns) {
+  for (const std::string& pattern : patterns)
+    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+  return false;
+}
+
+ExpandedInputs ExpandInputs(const Options& options) {
   ExpandedInputs expanded;
-  for (const std::string& input : inputs) {
+  for (const std::string& input : options.inputs) {
     std::error_code error;
     if (!fs::is_directory(input, error)) {
-      expanded.files.push_back(input);
+      expanded.files.push_back({input, ""});
       continue;
     }
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(input, error)) {
-      if (entry.is_regular_file(error) && FileExtension(entry.path().string()) == "bmp")
-        found.push_back(entry.path().string());
-    }
-    if (found.empty()) expanded.folders_without_bitmaps.push_back(input);
-    std::sort(found.begin(), found.end());
+    FolderWalk walk(options, expanded);
+    walk.Walk(input, "");
+    std::vector<SourceFile> found = walk.TakeFound();
+    if (found.empty()) expanded.folders_without_matches.push_back(input);
+    std::sort(found.begin(), found.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
     expanded.files.insert(expanded.files.end(), found.begin(), found.end());
   }
   return expanded;
 }
 
-std::vector<std::string> OutputClashes(const std::vector<std::string>& files, const Options& options) {
+std::string OutputFolderOf(const SourceFile& file, const Options& options) {
+  return file.subfolder.empty() ? options.output_folder : JoinPath(options.output_folder, file.subfolder);
+}
+
+std::string OutputPathOf(const SourceFile& file, const Options& options) {
+  return OutputPathFor(BareName(file.path), OutputFolderOf(file, options), ExtensionOf(options.format));
+}
+
+std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, const Options& options) {
   std::vector<std::string> clashes(files.size());
   std::unordered_map<std::string, size_t> first_with;
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::string target = OutputPathFor(BareName(files[i]), options.output_folder, ExtensionOf(options.format));
+    const std::string target = OutputPathOf(files[i], options);
     const auto [first, added] = first_with.emplace(target, i);
     if (!added)
-      clashes[i] = "has the same output name as " + files[first->second] + " (" + target + "), which is converted instead";
+      clashes[i] =
+          "has the same output name as " + files[first->second].path + " (" + target + "), which is converted instead";
   }
   return clashes;
 }
 
-std::string ConvertOne(const std::string& input, const Options& options, MemoryBudget& budget) {
+std::string ConvertOne(const SourceFile& source_file, const Options& options, MemoryBudget& budget) {
+  const std::string& input = source_file.path;
   const std::string name = BareName(input);
-  const std::string target = OutputPathFor(name, options.output_folder, ExtensionOf(options.format));
+  const std::string target = OutputPathOf(source_file, options);
   std::error_code error;
   if (fs::exists(target, error) && fs::equivalent(target, input, error))
     throw Exception("would replace its own input file " + target);
+  const std::string output_folder = OutputFolderOf(source_file, options);
+  if (!source_file.subfolder.empty() && !fs::is_directory(output_folder, error)) {
+    fs::create_directories(output_folder, error);
+    // Another worker may have made it meanwhile.
+    if (error && !fs::is_directory(output_folder))
+      throw Exception("cannot make the folder " + output_folder + " (" + error.message() + ")");
+  }
 
   InputFile file(input);
   const uint64_t need = ConversionMemory(ProbePicture(file.Bytes(), FileExtension(input)), file.Size(), budget.Limit());
@@ -100,7 +163,8 @@ std::string ConvertOne(const std::string& input, const Options& options, MemoryB
   settings.conv_kind = ConvKindOf(options.format);
   settings.angle = options.angle;
   settings.grayscale = options.grayscale;
-  settings.output_folder = options.output_folder;
+  settings.output_folder = output_folder;
+  settings.encoder = options.encoder;
   std::string written;
   ConversionPanes panes{source, scratch};
   if (options.format == OutputFormat::kBmp) {
@@ -111,11 +175,41 @@ std::string ConvertOne(const std::string& input, const Options& options, MemoryB
   return written;
 }
 
+FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options,
+                       MemoryBudget& budget) {
+  FileResult result;
+  result.input = input.path;
+  result.error = clash;
+  if (!clash.empty()) return result;
+  const std::string target = OutputPathOf(input, options);
+  std::error_code error;
+  // A link counts as the file it stands for, even a link to nothing.
+  if (options.no_clobber && fs::exists(fs::symlink_status(target, error))) {
+    result.output = target;
+    result.skipped = true;
+    return result;
+  }
+  if (options.dry_run) {
+    result.output = target;
+    return result;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    result.output = ConvertOne(input, options, budget);
+    result.bytes = fs::file_size(result.output, error);
+    if (error) result.bytes = 0;
+  } catch (const std::exception& e) {
+    result.error = e.what();
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
 unsigned WorkerCount(unsigned jobs, size_t files) {
   return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, files)));
 }
 
-std::vector<FileResult> ConvertAll(const std::vector<std::string>& files, const Options& options, unsigned jobs,
+std::vector<FileResult> ConvertAll(const std::vector<SourceFile>& files, const Options& options, unsigned jobs,
                                    MemoryBudget& budget,
                                    const std::function<void(const FileResult&, size_t done)>& on_done) {
   std::vector<FileResult> results(files.size());
@@ -126,15 +220,7 @@ std::vector<FileResult> ConvertAll(const std::vector<std::string>& files, const 
   auto worker = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
       FileResult& result = results[i];
-      result.input = files[i];
-      result.error = clashes[i];
-      if (result.error.empty()) {
-        try {
-          result.output = ConvertOne(files[i], options, budget);
-        } catch (const std::exception& e) {
-          result.error = e.what();
-        }
-      }
+      result = ConvertFile(files[i], clashes[i], options, budget);
       std::lock_guard<std::mutex> lock(report);
       ++done;
       if (on_done) on_done(result, done);

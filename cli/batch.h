@@ -1,6 +1,7 @@
 // Converting many files on several threads.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,30 +11,60 @@
 
 namespace mirelo::cli {
 
-struct ExpandedInputs {
-  std::vector<std::string> files;
-  std::vector<std::string> folders_without_bitmaps;
+// One file to convert, and the folder under the output folder its output
+// goes to ("" for the output folder itself; "a/b" for a file found in the
+// sub-folder a/b of a FOLDER given with --recursive).
+struct SourceFile {
+  std::string path;
+  std::string subfolder;
 };
 
-// The files to convert: each FILE as given, each FOLDER as its ".bmp" files
-// (any case) sorted by name. Inputs that do not exist are kept: converting
-// them reports the error. Folders that hold no bitmap are listed apart.
-ExpandedInputs ExpandInputs(const std::vector<std::string>& inputs);
+struct ExpandedInputs {
+  std::vector<SourceFile> files;
+  // Folders without a file that matches the patterns (in their whole tree
+  // with --recursive).
+  std::vector<std::string> folders_without_matches;
+  // Folders (or sub-folders) that could not be read, with the reason.
+  std::vector<std::string> unreadable_folders;
+};
+
+// The files to convert: each FILE as given, each FOLDER as its files whose
+// names match one of the include patterns (in any case), sorted by path;
+// with --recursive its sub-folders' too, except the output folder and
+// folders reached through symbolic links. Inputs that do not exist are kept:
+// converting them reports the error.
+ExpandedInputs ExpandInputs(const Options& options);
+
+// Whether a file name matches one of the patterns, in any case.
+bool MatchesAny(const std::string& name, const std::vector<std::string>& patterns);
+
+// The folder a file's output goes to, and its path.
+std::string OutputFolderOf(const SourceFile& file, const Options& options);
+std::string OutputPathOf(const SourceFile& file, const Options& options);
 
 // For each file, empty or why it is not converted: its output name is
 // already the output of an earlier file of the list (both are named).
-std::vector<std::string> OutputClashes(const std::vector<std::string>& files, const Options& options);
+std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, const Options& options);
 
 // Converts one file as the window does and returns the path written; raises
 // on failure. The memory the conversion takes is reserved from `budget`
-// before the picture is decoded.
-std::string ConvertOne(const std::string& input, const Options& options, MemoryBudget& budget);
+// before the picture is decoded. The output's sub-folder is made when
+// missing.
+std::string ConvertOne(const SourceFile& input, const Options& options, MemoryBudget& budget);
 
 struct FileResult {
   std::string input;
-  std::string output;  // empty on failure
-  std::string error;   // empty on success
+  std::string output;   // written (or, in a dry run, to be written); empty on failure
+  std::string error;    // empty on success
+  bool skipped = false;  // --no-clobber found `output` there already
+  uint64_t bytes = 0;    // the size of the file written
+  double seconds = 0;    // the time its conversion took
 };
+
+// Converts one file, skips it (--no-clobber) or only names its output
+// (--dry-run); never raises. `clash` is OutputClashes' word for it.
+FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options,
+                       MemoryBudget& budget);
 
 // Never more workers than files, nor than `jobs`.
 unsigned WorkerCount(unsigned jobs, size_t files);
@@ -41,7 +72,7 @@ unsigned WorkerCount(unsigned jobs, size_t files);
 // Converts every file with up to `jobs` threads; `on_done` runs (serialised)
 // after each file with the number finished so far. Files whose output name
 // clashes with an earlier one's fail without being converted.
-std::vector<FileResult> ConvertAll(const std::vector<std::string>& files, const Options& options, unsigned jobs,
+std::vector<FileResult> ConvertAll(const std::vector<SourceFile>& files, const Options& options, unsigned jobs,
                                    MemoryBudget& budget,
                                    const std::function<void(const FileResult&, size_t done)>& on_done);
 

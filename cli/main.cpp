@@ -10,6 +10,8 @@
 #include "cli/batch.h"
 #include "cli/memory_budget.h"
 #include "cli/options.h"
+#include "cli/palette_file.h"
+#include "cli/progress_report.h"
 #include "cli/signals.h"
 #include "core/formats.h"
 
@@ -23,6 +25,15 @@ const char* OutputFolderProblem(const std::string& folder) {
   return nullptr;
 }
 
+std::string NoMatchText(const mirelo::cli::Options& options) {
+  if (options.include_patterns == std::vector<std::string>{mirelo::cli::kDefaultInclude})
+    return "holds no bitmaps (.bmp files)";
+  std::string patterns;
+  for (const std::string& pattern : options.include_patterns)
+    patterns += (patterns.empty() ? "" : " or ") + pattern;
+  return "holds no files matching " + patterns;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,7 +43,7 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {
-    std::cerr << "mirelo-convert: " << e.what() << "\n\n" << UsageText();
+    std::cerr << "mirelo-convert: " << e.what() << "\n\nTry 'mirelo-convert --help' for the options.\n";
     return 2;
   }
   if (options.help) {
@@ -49,29 +60,29 @@ int main(int argc, char** argv) {
   RemoveTemporariesOnSignals();
   // Formats (and every shared table) are set up before any worker starts.
   RegisterImageFormats();
-  const ExpandedInputs inputs = ExpandInputs(options.inputs);
-  for (const std::string& folder : inputs.folders_without_bitmaps)
-    std::fprintf(stderr, "mirelo-convert: %s: the folder holds no bitmaps (.bmp files)\n", folder.c_str());
-  const std::vector<std::string>& files = inputs.files;
+  if (!options.palette_file.empty()) {
+    try {
+      options.encoder.gif.custom_palette = ReadPaletteFile(options.palette_file);
+    } catch (const std::exception& e) {
+      std::cerr << "mirelo-convert: " << e.what() << "\n";
+      UnregisterImageFormats();
+      return 2;
+    }
+  }
+  const ExpandedInputs inputs = ExpandInputs(options);
+  for (const std::string& folder : inputs.folders_without_matches)
+    std::fprintf(stderr, "mirelo-convert: %s: the folder %s\n", folder.c_str(), NoMatchText(options).c_str());
+  for (const std::string& problem : inputs.unreadable_folders)
+    std::fprintf(stderr, "mirelo-convert: %s (the folder could not be read)\n", problem.c_str());
+  const std::vector<SourceFile>& files = inputs.files;
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   MemoryBudget budget(options.memory_limit != 0 ? options.memory_limit : DefaultMemoryLimit());
-  const bool terminal = ::isatty(STDERR_FILENO) != 0;
-  size_t failed = 0;
-  auto on_done = [&](const FileResult& result, size_t done) {
-    if (terminal) std::fprintf(stderr, "\r\033[K");
-    if (!result.error.empty()) {
-      ++failed;
-      std::fprintf(stderr, "mirelo-convert: %s: %s\n", result.input.c_str(), result.error.c_str());
-    }
-    if (terminal) std::fprintf(stderr, "[%zu/%zu] %s", done, files.size(), result.input.c_str());
-    std::fflush(stderr);
-  };
-  ConvertAll(files, options, jobs, budget, on_done);
-  // Quiet on success unless someone watches; scripts read the exit status.
-  if (terminal) std::fprintf(stderr, "\r\033[K");
-  if (!files.empty() && (terminal || failed != 0))
-    std::fprintf(stderr, "%zu of %zu files converted%s\n", files.size() - failed, files.size(),
-                 failed != 0 ? ", some failed" : "");
+  ProgressReport report(stdout, stderr, ::isatty(STDERR_FILENO) != 0, options.verbosity, options.dry_run,
+                        files.size());
+  ConvertAll(files, options, jobs, budget,
+             [&](const FileResult& result, size_t done) { report.FileDone(result, done); });
+  report.Finish();
   UnregisterImageFormats();
-  return failed == 0 && inputs.folders_without_bitmaps.empty() ? 0 : 1;
+  const bool every_folder = inputs.folders_without_matches.empty() && inputs.unreadable_folders.empty();
+  return report.Failed() == 0 && every_folder ? 0 : 1;
 }

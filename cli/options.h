@@ -5,14 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "core/encoder_settings.h"
+
 namespace mirelo::cli {
 
 enum class OutputFormat { kJpeg, kPng, kGif, kBmp };
+
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+inline constexpr const char* kDefaultInclude = "*.bmp";
 
 struct Options {
   OutputFormat format = OutputFormat::kJpeg;
   int angle = 0;
   bool grayscale = false;
+  // JPEG quality and progression, PNG filters, level and interlacing, GIF
+  // reduction and dithering; the custom palette is read by the caller from
+  // `palette_file`.
+  EncoderSettings encoder;
+  std::string palette_file;
+  bool recursive = false;
+  std::vector<std::string> include_patterns{kDefaultInclude};
+  bool no_clobber = false;
+  bool dry_run = false;
+  Verbosity verbosity = Verbosity::kNormal;
   unsigned jobs = 0;  // 0: one per core
   uint64_t memory_limit = 0;  // bytes; 0: DefaultMemoryLimit()
   std::string output_folder;
@@ -21,9 +37,11 @@ struct Options {
 };
 
 // Parses the arguments (without the program name); raises std::runtime_error
-// with a one-line message for anything it cannot accept.
+// with a one-line message for anything it cannot accept, including an option
+// of another output kind than --to's.
 Options ParseOptions(const std::vector<std::string>& arguments);
 
-const char* UsageText();
+// --help: every option with its default, grouped by output kind.
+std::string UsageText();
 
 }  // namespace mirelo::cli

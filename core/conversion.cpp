@@ -73,8 +73,11 @@ constexpr const char* kCannotWriteFile = "ファイル %s に書き込めませ�
 // Which encoder a conversion makes, and what it sets before assigning.
 using EncoderFactory = std::function<std::unique_ptr<TGraphic>(const ConversionSettings&)>;
 
+// `expand_paletted`: a 1-, 4- or 8-bit picture is handed over as a 24-bit
+// copy (see GifEncoderSettings::reduce_paletted).
 bool Convert(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,
-             const std::string& extension, const EncoderFactory& make_encoder, std::string& output_path) {
+             const std::string& extension, const EncoderFactory& make_encoder, std::string& output_path,
+             bool expand_paletted = false) {
   if (source_name.empty()) return false;
   output_path = OutputPathFor(source_name, settings.output_folder, extension);
   // The scratch image is emptied however the conversion ends.
@@ -91,6 +94,12 @@ bool Convert(ConversionPanes panes, const std::string& source_name, const Conver
     RotateImage(panes.scratch, settings.angle);
     bitmap = &panes.scratch.Bitmap();
   }
+  TBitmap expanded;
+  if (expand_paletted && IsPaletted(bitmap->PixelFormat())) {
+    expanded.Assign(bitmap);
+    expanded.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap = &expanded;
+  }
   encoder->Assign(bitmap);
   SaveGraphicReplacing(*encoder, output_path);
   return true;
@@ -99,7 +108,26 @@ bool Convert(ConversionPanes panes, const std::string& source_name, const Conver
 std::unique_ptr<TGraphic> MakeJpegEncoder(const ConversionSettings& settings) {
   auto jpeg = std::make_unique<TJPEGImage>();
   jpeg->SetGrayscale(settings.grayscale);
+  jpeg->SetCompressionQuality(settings.encoder.jpeg.quality);
+  jpeg->SetProgressiveEncoding(settings.encoder.jpeg.progressive);
   return jpeg;
+}
+
+std::unique_ptr<TGraphic> MakePngEncoder(const ConversionSettings& settings) {
+  auto png = std::make_unique<TPNGObject>();
+  png->FilterChoice = settings.encoder.png.filters;
+  png->ZlibLevel = settings.encoder.png.zlib_level;
+  png->InterlaceKind = settings.encoder.png.interlace_kind;
+  return png;
+}
+
+std::unique_ptr<TGraphic> MakeGifEncoder(const ConversionSettings& settings) {
+  auto gif = std::make_unique<TGIFImage>();
+  gif->reductionMethod = settings.encoder.gif.reduction_method;
+  gif->reductionDepth = settings.encoder.gif.reduction_depth;
+  gif->ditherKind = settings.encoder.gif.dither_kind;
+  gif->customPalette = settings.encoder.gif.custom_palette;
+  return gif;
 }
 
 }  // namespace
@@ -135,16 +163,13 @@ bool ConvertToJpeg(ConversionPanes panes, const std::string& source_name, const 
 
 bool ConvertToPng(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,
                   std::string& output_path) {
-  return Convert(panes, source_name, settings, ".png",
-                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TPNGObject>(); },
-                 output_path);
+  return Convert(panes, source_name, settings, ".png", MakePngEncoder, output_path);
 }
 
 bool ConvertToGif(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,
                   std::string& output_path) {
-  return Convert(panes, source_name, settings, ".gif",
-                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TGIFImage>(); },
-                 output_path);
+  return Convert(panes, source_name, settings, ".gif", MakeGifEncoder, output_path,
+                 settings.encoder.gif.reduce_paletted);
 }
 
 bool ConvertByKind(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,

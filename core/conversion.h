@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/encoder_settings.h"
 #include "platform/graphic.h"
 #include "platform/picture.h"
 
@@ -39,6 +40,8 @@ struct ConversionSettings {
   int angle = 0;
   bool grayscale = false;  // JPEG only
   std::string output_folder;
+  // Left at its defaults by the window.
+  EncoderSettings encoder;
 };
 
 // The source preview and the scratch image of one conversion. The source

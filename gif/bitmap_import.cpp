@@ -105,6 +105,7 @@ void TGIFSubImage::ImportReduced(const TBitmap& bitmap) {
   const uint8_t method = ownerImage != nullptr ? ownerImage->reductionMethod : gif_defaults::kReductionMethod;
   const uint8_t dither = ownerImage != nullptr ? ownerImage->ditherKind : gif_defaults::kDitherKind;
   const int32_t depth = ownerImage != nullptr ? ownerImage->reductionDepth : gif_defaults::kReductionDepth;
+  const PaletteHandle custom = ownerImage != nullptr ? ownerImage->customPalette : nullptr;
   // Every format is read as 24-bit rows, one row converted at a time.
   TDIBReader reader(bitmap, TPixelFormat::pf24bit);
   if (method == 0) {
@@ -112,7 +113,7 @@ void TGIFSubImage::ImportReduced(const TBitmap& bitmap) {
     return;
   }
   // The reduction writes straight into the indices.
-  const PaletteHandle palette = ReductionPalette(reader, method, depth, nullptr);
+  const PaletteHandle palette = ReductionPalette(reader, method, depth, custom);
   const bool reduced = ReduceRows(reader, method, dither, palette, [&](int y) {
     ReportRowProgress(y);
     return ScanRow(y);

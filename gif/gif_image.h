@@ -111,6 +111,9 @@ class TGIFImage : public TGraphic {
   uint8_t reductionMethod = gif_defaults::kReductionMethod;
   int32_t reductionDepth = gif_defaults::kReductionDepth;
   uint8_t ditherKind = gif_defaults::kDitherKind;
+  // The colours reduction method 9 maps onto (its first 256); none by
+  // default, and that method cannot run without them.
+  PaletteHandle customPalette;
   uint8_t encoderKind = gif_defaults::kEncoderKind;
   TGIFWarning warningHandler;
   uint8_t painterPriority = gif_defaults::kPainterPriority;

@@ -119,6 +119,8 @@ int CompressStep(jpeg_compress_struct& cinfo, int width, int height, RowSource& 
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, settings.quality, TRUE);
   if (settings.grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  // After the colour space: the scan script depends on the component count.
+  if (settings.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(rows.Row(static_cast<int>(cinfo.next_scanline)));

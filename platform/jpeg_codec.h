@@ -13,8 +13,9 @@
 namespace mirelo::jpeg {
 
 struct CompressSettings {
-  int quality = 90;
+  int quality = 90;  // 1 … 100; other values are held to that range by libjpeg
   bool grayscale = false;
+  bool progressive = false;  // libjpeg's simple progression script instead of one baseline scan
 };
 
 // Supplies the rows to compress, top first, as blue-green-red bytes.

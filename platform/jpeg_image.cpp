@@ -67,6 +67,7 @@ void TJPEGImage::Assign(TPersistent* source) {
     ended_early_ = other->ended_early_;
     quality_ = other->quality_;
     grayscale_ = other->grayscale_;
+    progressive_ = other->progressive_;
     bitmap_.reset();
     if (other->bitmap_) {
       bitmap_ = std::make_unique<TBitmap>();
@@ -130,6 +131,7 @@ void TJPEGImage::Compress() {
   jpeg::CompressSettings settings;
   settings.quality = quality_;
   settings.grayscale = grayscale_;
+  settings.progressive = progressive_;
   std::vector<uint8_t> out;
   const int code = jpeg::Compress(bitmap_->Width(), bitmap_->Height(), rows, settings, out);
   if (code != 0) RaiseJpegFailure(code);

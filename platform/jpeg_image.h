@@ -54,6 +54,7 @@ class TJPEGImage : public TGraphic {
   bool Grayscale() const { return grayscale_; }
   void SetGrayscale(bool value) { grayscale_ = value; }
   bool ProgressiveEncoding() const { return progressive_; }
+  void SetProgressiveEncoding(bool value) { progressive_ = value; }
 
   // From a bitmap: keeps it and drops any compressed data. From another
   // JPEG image: copies its data and picture.
@@ -73,8 +74,8 @@ class TJPEGImage : public TGraphic {
   // bitmap without pixels gives no bytes at all.
   void SaveToStream(TStream& stream) override;
 
-  // Compresses the kept bitmap now (quality, grayscale and libjpeg's defaults
-  // for everything else).
+  // Compresses the kept bitmap now (quality, grayscale, progressive encoding
+  // and libjpeg's defaults for everything else).
   void Compress();
   // The picture as a bitmap: the assigned one, or the decoded file.
   const TBitmap* Bitmap() const { return bitmap_.get(); }

@@ -23,6 +23,12 @@ inline constexpr std::array<uint8_t, 8> kPngSignature{137, 80, 78, 71, 13, 10, 2
 // one key colour, or by an alpha value per pixel or palette entry.
 enum class TTransparencyKind { NoTransparency, ColourKeyed, AlphaBlended };
 
+// The writer's settings on a new object: every row with the Sub filter,
+// deflate level 7, not interlaced.
+inline constexpr TFilterSet kDefaultFilterChoice{TFilterType::Sub};
+inline constexpr uint8_t kDefaultZlibLevel = 7;
+inline constexpr uint8_t kDefaultInterlaceKind = 0;
+
 // The smallest number of data bytes per written IDAT chunk.
 inline constexpr int32_t kMinIdatChunkLimit = 65535;
 
@@ -36,11 +42,11 @@ class TPNGObject : public TGraphic {
   // Sample translation on the way out (identity unless gamma was read).
   std::array<uint8_t, 256> EncodeLevels{};
   // Row filters the writer may use.
-  TFilterSet FilterChoice{TFilterType::Sub};
+  TFilterSet FilterChoice = kDefaultFilterChoice;
   // Deflate level of the image data and of compressed text.
-  uint8_t ZlibLevel = 7;
+  uint8_t ZlibLevel = kDefaultZlibLevel;
   // Interlace method written into IHDR: 0 none, 1 Adam7.
-  uint8_t InterlaceKind = 0;
+  uint8_t InterlaceKind = kDefaultInterlaceKind;
   // Sample translation on the way in (gamma).
   std::array<uint8_t, 256> DecodeLevels{};
 

@@ -20,6 +20,7 @@
 #include "platform/bitmap.h"
 #include "platform/byte_writer.h"
 #include "platform/stream.h"
+#include "tests/cli/convert_runner.h"
 #include "tests/support/jpeg_bytes.h"
 #include "tests/support/temp_folder.h"
 
@@ -29,41 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-struct CommandRun {
-  int status = -1;
-  std::string output;  // stdout and stderr together
-};
-
-// `prefix` runs before the converter in the same shell (limits, traps). A
-// converter that blocks is stopped after a minute and shows as status 124.
-CommandRun RunConvert(const std::string& arguments, const std::string& prefix = "") {
-  CommandRun run;
-  const std::string command = prefix + "exec timeout 60 " + std::string(MIRELO_CONVERT) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void WriteBitmap(const std::string& path, int width, int height, unsigned noise_seed = 0) {
-  TBitmap bitmap(width, height, TPixelFormat::pf24bit);
-  std::mt19937 random(noise_seed);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < width * 3; ++x) row[x] = static_cast<uint8_t>(noise_seed != 0 ? random() : x * 7 + y);
-  }
-  bitmap.SaveToFile(path);
-}
+using testing::CommandRun;
+using testing::FilesIn;
+using testing::RunConvert;
+using testing::WriteBitmap;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

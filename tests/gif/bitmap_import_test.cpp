@@ -245,6 +245,23 @@ TEST(BitmapImport, AnUnusableReductionLeavesTheImageEmpty) {
   }
 }
 
+TEST(BitmapImport, MethodNineMapsOntoTheImagesCustomPalette) {
+  TBitmap bitmap(4, 1, TPixelFormat::pf24bit);
+  const TColor pixels[] = {RGB(250, 10, 10), RGB(10, 10, 240), RGB(0, 0, 0), RGB(20, 250, 30)};
+  for (int x = 0; x < 4; ++x) bitmap.SetPixel(x, 0, pixels[x]);
+  TGIFImage image;
+  image.reductionMethod = 9;
+  // Red, green, blue: each pixel takes its nearest, black the nearest too.
+  image.customPalette = CreatePalette({TRGBQuad{0, 0, 255, 0}, TRGBQuad{0, 255, 0, 0}, TRGBQuad{255, 0, 0, 0}});
+  image.Assign(&bitmap);
+  const auto decoded = SaveAndDecode(image);
+  ASSERT_EQ(decoded.frames.size(), 1u);
+  EXPECT_EQ(decoded.frames[0].indices, (Bytes{0, 2, 0, 1}));
+  EXPECT_EQ(decoded.frames[0].colors[0], clRed);
+  EXPECT_EQ(decoded.frames[0].colors[1], clLime);
+  EXPECT_EQ(decoded.frames[0].colors[2], clBlue);
+}
+
 TEST(BitmapImport, WithoutReductionColoursAreListedInOrderOfFirstAppearance) {
   TBitmap bitmap(3, 2, TPixelFormat::pf24bit);
   const std::vector<TColor> colors = {clRed, clBlue, clRed, clLime, RGB(1, 2, 3), clWhite};

@@ -14,6 +14,7 @@
 #include "platform/picture.h"
 #include "platform/stream.h"
 #include "tests/support/jpeg_bytes.h"
+#include "tests/support/jpeg_reference.h"
 
 namespace mirelo {
 namespace {
@@ -32,56 +33,11 @@ void FillNoise(TBitmap& bitmap, unsigned seed) {
   }
 }
 
-// What libjpeg sees when read back.
-struct ReadBack {
-  int components = 0;
-  int h0 = 0, v0 = 0, h1 = 0, v1 = 0;
-  bool jfif = false;
-  int density_unit = -1, x_density = 0, y_density = 0;
-  std::vector<int> luma, chroma;
-};
-
-ReadBack Inspect(const std::vector<uint8_t>& data) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr error;
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  ReadBack r;
-  r.components = cinfo.num_components;
-  r.h0 = cinfo.comp_info[0].h_samp_factor;
-  r.v0 = cinfo.comp_info[0].v_samp_factor;
-  if (r.components > 1) {
-    r.h1 = cinfo.comp_info[1].h_samp_factor;
-    r.v1 = cinfo.comp_info[1].v_samp_factor;
-  }
-  r.jfif = cinfo.saw_JFIF_marker;
-  r.density_unit = cinfo.density_unit;
-  r.x_density = cinfo.X_density;
-  r.y_density = cinfo.Y_density;
-  for (int i = 0; i < 64; ++i) r.luma.push_back(cinfo.quant_tbl_ptrs[0]->quantval[i]);
-  if (cinfo.quant_tbl_ptrs[1] != nullptr)
-    for (int i = 0; i < 64; ++i) r.chroma.push_back(cinfo.quant_tbl_ptrs[1]->quantval[i]);
-  jpeg_destroy_decompress(&cinfo);
-  return r;
-}
-
-// The example tables of the JPEG standard (Annex K), natural order, scaled
-// for quality 90: 20 percent, rounded, limited to 1..255.
-std::vector<int> Quality90(const int (&table)[64]) {
-  std::vector<int> scaled;
-  for (int v : table) scaled.push_back(std::clamp((v * 20 + 50) / 100, 1, 255));
-  return scaled;
-}
-constexpr int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-                                14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-                                18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-                                49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-                                  24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+using testing::FrameMarker;
+using testing::kAnnexKChrominance;
+using testing::kAnnexKLuminance;
+using testing::ReadJpegHeader;
+using testing::ScaledForQuality;
 
 bool HasMarker(const std::vector<uint8_t>& data, uint8_t marker) {
   for (size_t i = 0; i + 1 < data.size(); ++i)
@@ -96,7 +52,7 @@ TEST(JpegWriter, ColourFilesUseBaselineQuality90AndDefaultSampling) {
   EXPECT_TRUE(HasMarker(data, 0xC0));   // baseline sequential frame
   EXPECT_FALSE(HasMarker(data, 0xC2));  // not progressive
   EXPECT_FALSE(HasMarker(data, 0xDD));  // no restart interval
-  const ReadBack r = Inspect(data);
+  const testing::JpegHeader r = ReadJpegHeader(data);
   EXPECT_EQ(r.components, 3);
   EXPECT_EQ(r.h0, 2);
   EXPECT_EQ(r.v0, 2);
@@ -106,16 +62,50 @@ TEST(JpegWriter, ColourFilesUseBaselineQuality90AndDefaultSampling) {
   EXPECT_EQ(r.density_unit, 0);
   EXPECT_EQ(r.x_density, 1);
   EXPECT_EQ(r.y_density, 1);
-  EXPECT_EQ(r.luma, Quality90(kLuminance));
-  EXPECT_EQ(r.chroma, Quality90(kChrominance));
+  EXPECT_EQ(r.luma, ScaledForQuality(90, kAnnexKLuminance));
+  EXPECT_EQ(r.chroma, ScaledForQuality(90, kAnnexKChrominance));
 }
 
 TEST(JpegWriter, GrayscaleGivesOneComponent) {
   TBitmap bitmap(8, 8, pf24bit);
   FillNoise(bitmap, 2);
-  const ReadBack r = Inspect(EncodeJpeg(bitmap, true));
+  const testing::JpegHeader r = ReadJpegHeader(EncodeJpeg(bitmap, true));
   EXPECT_EQ(r.components, 1);
-  EXPECT_EQ(r.luma, Quality90(kLuminance));
+  EXPECT_EQ(r.luma, ScaledForQuality(90, kAnnexKLuminance));
+}
+
+TEST(JpegWriter, QualityScalesTheStandardTablesAndProgressiveWritesSof2) {
+  TBitmap bitmap(29, 17, pf24bit);
+  FillNoise(bitmap, 5);
+  struct Case {
+    int quality;
+    bool grayscale;
+    bool progressive;
+  };
+  const Case cases[] = {{1, false, false}, {25, false, true}, {50, true, false}, {75, false, false},
+                        {90, true, true},  {99, false, true}, {100, false, false}};
+  for (const Case& c : cases) {
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(c.quality);
+    jpeg.SetGrayscale(c.grayscale);
+    jpeg.SetProgressiveEncoding(c.progressive);
+    jpeg.Assign(&bitmap);
+    TMemoryStream stream;
+    jpeg.SaveToStream(stream);
+    const std::vector<uint8_t> data(stream.Bytes().begin(), stream.Bytes().end());
+    const testing::JpegHeader r = ReadJpegHeader(data);
+    EXPECT_EQ(r.luma, ScaledForQuality(c.quality, kAnnexKLuminance)) << c.quality;
+    EXPECT_EQ(r.chroma, c.grayscale ? std::vector<int>{} : ScaledForQuality(c.quality, kAnnexKChrominance))
+        << c.quality;
+    EXPECT_EQ(r.components, c.grayscale ? 1 : 3) << c.quality;
+    EXPECT_EQ(r.progressive, c.progressive) << c.quality;
+    EXPECT_EQ(FrameMarker(data), c.progressive ? 0xC2 : 0xC0) << c.quality;
+    // The settings travel with a copy.
+    TJPEGImage copy;
+    copy.Assign(&jpeg);
+    EXPECT_EQ(copy.ProgressiveEncoding(), c.progressive);
+    EXPECT_EQ(copy.CompressionQuality(), c.quality);
+  }
 }
 
 // The reference road: red-green-blue rows handed to libjpeg with the same

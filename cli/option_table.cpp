@@ -1,0 +1,143 @@
+#include "cli/option_table.h"
+
+#include "core/encoder_settings.h"
+
+namespace mirelo::cli {
+
+namespace {
+
+std::vector<OptionDoc> MakeOptionDocs() {
+  using enum OptionId;
+  using enum OptionGroup;
+  using enum ValueKind;
+  const JpegEncoderSettings jpeg;
+  const PngEncoderSettings png;
+  const GifEncoderSettings gif;
+  return {
+      {kTo, kGeneral, nullptr, "--to", nullptr, "KIND", kWord,
+       "the output kind: jpg, png, gif, or bmp (the decoded bitmap as it is); required", "", {},
+       {"jpg", "png", "gif", "bmp"}},
+      {kOutput, kGeneral, "-o", "--output", nullptr, "DIR", kFolder, "the output folder, which must exist; required",
+       "", {}, {}},
+      {kRotate, kGeneral, nullptr, "--rotate", nullptr, "ANGLE", kWord,
+       "turn each picture clockwise by 90, 180 or 270 degrees first", "0", {}, {"90", "180", "270"}},
+      {kRecursive, kGeneral, "-r", "--recursive", nullptr, nullptr, kText,
+       "take the files of each FOLDER's sub-folders too; their outputs go to the same sub-folders under OUTDIR, "
+       "made as needed",
+       "off", {}, {}},
+      {kInclude, kGeneral, nullptr, "--include", nullptr, "PATTERN", kText,
+       "the files a FOLDER stands for: names that match PATTERN in any case, with *, ? and [...] as in the shell; "
+       "repeat it for several patterns",
+       "*.bmp", {}, {}},
+      {kNoClobber, kGeneral, nullptr, "--no-clobber", nullptr, nullptr, kText,
+       "leave an output file that exists as it is, and report its input as skipped", "off", {}, {}},
+      {kDryRun, kGeneral, nullptr, "--dry-run", nullptr, nullptr, kText,
+       "print each input and the file it would be written to; read and write nothing", "off", {}, {}},
+      {kJobs, kGeneral, "-j", "--jobs", nullptr, "N", kText, "convert N files at a time", "one per core", {}, {}},
+      {kMemoryLimit, kGeneral, nullptr, "--memory-limit", nullptr, "SIZE", kText,
+       "the memory the pictures in flight may take, e.g. 512M or 2G; a file waits for room, and a picture that "
+       "needs more than SIZE fails",
+       "half of the memory available", {}, {}},
+      {kQuiet, kGeneral, "-q", "--quiet", nullptr, nullptr, kText,
+       "report failed files only: no progress, no skipped files, no summary", "off", {}, {}},
+      {kVerbose, kGeneral, "-v", "--verbose", nullptr, nullptr, kText,
+       "print one line for each file written, with its size and the time it took", "off", {}, {}},
+      {kHelp, kGeneral, "-h", "--help", nullptr, nullptr, kText, "show this text and stop", "", {}, {}},
+
+      {kQuality, kJpeg, nullptr, "--quality", nullptr, "N", kText,
+       "the quality from 1 (smallest file) to 100 (best picture); it scales the quantisation tables",
+       std::to_string(jpeg.quality), {}, {}},
+      {kProgressive, kJpeg, nullptr, "--progressive", nullptr, nullptr, kText,
+       "write a progressive file (a coarse picture first, then refinements) instead of a baseline one",
+       jpeg.progressive ? "on" : "off", {}, {}},
+      {kGray, kJpeg, nullptr, "--gray", "--grey", nullptr, kText, "write 256 levels of grey", "off", {}, {}},
+
+      {kFilter, kPng, nullptr, "--filter", nullptr, "FILTER", kWord,
+       "the row filter; with a comma-separated list of them the writer chooses among those for each row, or "
+       "none where no candidate repeats a byte",
+       FilterListName(png.filters), FilterNames(), {}},
+      {kLevel, kPng, nullptr, "--level", nullptr, "N", kText,
+       "the zlib compression level, from 0 (stored) to 9 (smallest file)", std::to_string(png.zlib_level), {}, {}},
+      {kInterlace, kPng, nullptr, "--interlace", nullptr, nullptr, kText, "write the picture Adam7-interlaced",
+       png.interlace_kind != 0 ? "on" : "off", {}, {}},
+
+      {kReduce, kGif, nullptr, "--reduce", nullptr, "METHOD", kWord,
+       "the colours pictures are reduced to. Without --reduce, --colors, --palette and --dither a picture that "
+       "has a colour table (1, 4 or 8 bits) keeps it, as in the window; with any of them every picture is reduced",
+       SettingName(ReductionMethodNames(), gif.reduction_method), ReductionMethodNames(), {}},
+      {kColors, kGif, nullptr, "--colors", "--colours", "N", kWord,
+       "the number of colours of --reduce optimized: 2, 4, 8, 16, 32, 64, 128 or 256",
+       std::to_string(1 << gif.reduction_depth), {}, {"2", "4", "8", "16", "32", "64", "128", "256"}},
+      {kPalette, kGif, nullptr, "--palette", nullptr, "FILE", kFile,
+       "the picture whose colour table --reduce palette maps onto: a 1-, 4- or 8-bit bitmap or a paletted PNG", "",
+       {}, {}},
+      {kDither, kGif, nullptr, "--dither", nullptr, "ENGINE", kWord,
+       "spread the difference between each pixel and its colour over the pixels not yet reduced",
+       SettingName(DitherEngineNames(), gif.dither_kind), DitherEngineNames(), {}},
+  };
+}
+
+}  // namespace
+
+const std::vector<OptionDoc>& OptionDocs() {
+  static const std::vector<OptionDoc> docs = MakeOptionDocs();
+  return docs;
+}
+
+const OptionDoc& DocOf(OptionId id) {
+  for (const OptionDoc& doc : OptionDocs())
+    if (doc.id == id) return doc;
+  return OptionDocs().front();  // every id has a row
+}
+
+const char* GroupTitle(OptionGroup group) {
+  switch (group) {
+    case OptionGroup::kJpeg: return "JPEG (--to jpg)";
+    case OptionGroup::kPng: return "PNG (--to png)";
+    case OptionGroup::kGif: return "GIF (--to gif)";
+    default: return "General";
+  }
+}
+
+std::string OptionSynopsis(const OptionDoc& doc) {
+  std::string text = doc.short_name != nullptr ? std::string(doc.short_name) + ", " : "";
+  text += doc.long_name;
+  if (doc.value_name != nullptr) text += std::string(" ") + doc.value_name;
+  return text;
+}
+
+const char* UsageLine() { return "mirelo-convert --to jpg|png|gif|bmp [OPTION]... -o OUTDIR FILE|FOLDER..."; }
+
+std::vector<std::string> DescriptionParagraphs() {
+  return {
+      "Converts pictures with the same routines as the Mirelo window, several at a time. Without the options of "
+      "an output kind every file is written exactly as the window writes it.",
+      "A FILE may be any picture Mirelo reads; a FOLDER stands for its files that match --include (\"*.bmp\" "
+      "unless given). Each output takes its input's name with the new extension and replaces a file of that "
+      "name in OUTDIR.",
+      "Progress shows on a terminal; a failed file is named with its error, and the others are still converted. "
+      "Ended by a signal, it first removes the files it was writing.",
+  };
+}
+
+std::string ExitStatusText() {
+  return "0 when every file was written (or skipped with --no-clobber), 1 when any failed or a FOLDER held no "
+         "matching files, 2 for bad arguments.";
+}
+
+std::span<const Example> Examples() {
+  static constexpr Example kExamples[] = {
+      {"mirelo-convert --to jpg --quality 75 --progressive -o out photos",
+       "every bitmap in photos as a progressive JPEG of quality 75 in out"},
+      {"mirelo-convert --to png --filter adaptive --level 9 --interlace -r --include '*.bmp' --include '*.jpg' "
+       "-o out scans",
+       "the bitmaps and JPEG files of scans and all its sub-folders as small interlaced PNG files in the same "
+       "sub-folders of out"},
+      {"mirelo-convert --to gif --reduce optimized --colors 64 --dither floyd-steinberg --no-clobber -o out a.bmp "
+       "b.png",
+       "two pictures as GIF files of 64 colours chosen for each, dithered, leaving files already in out alone"},
+  };
+  return kExamples;
+}
+
+}  // namespace mirelo::cli
