@@ -9,6 +9,7 @@
 // height is negative.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/byte_order.h"
 #include "platform/byte_reader.h"
 #include "platform/exceptions.h"
+#include "platform/file_mapping.h"
 #include "platform/pixel_rows.h"
 #include "platform/stream_reader.h"
 
@@ -25,6 +27,12 @@ namespace mirelo {
 namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(texts::kInvalidBitmap); }
+
+// Rows of at least this many bytes are mapped rather than read, when they
+// can be used as stored: below it, reading them costs less than setting up
+// and tearing down a mapping.
+constexpr uint64_t kMappingThreshold = 64 * 1024;
+std::atomic<uint64_t> mapping_threshold{kMappingThreshold};
 
 // Widths and heights beyond this are refused outright: no real bitmap comes
 // near it, and a row buffer of such a width would be gigabytes even when the
@@ -298,6 +306,26 @@ std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
   if (RowBytes(width, BitsPerPixel(format)) * static_cast<uint64_t>(height) > kMaxBitmapBytes) Invalid();
 
   const bool direct = !compressed && StoredAsIs(h);
+  if (direct && stored_bytes >= mapping_threshold.load(std::memory_order_relaxed)) {
+    // Rows stored exactly as the image keeps them: used where they lie in
+    // the file when it can be mapped. The mapping must be of the file the
+    // headers came from: the same size, the rows inside it.
+    const std::shared_ptr<const TFileMapping> mapping = stream.Stream().Mapping();
+    const uint64_t rows_at = static_cast<uint64_t>(start + position);
+    if (mapping != nullptr && mapping->Bytes().size() == static_cast<uint64_t>(start + file_size) &&
+        rows_at + stored_bytes <= mapping->Bytes().size()) {
+      auto image = std::make_shared<TBitmapImage>();
+      image->width = width;
+      image->height = height;
+      image->format = format;
+      image->stride = static_cast<size_t>(stored_stride);
+      image->bottom_up = h.height >= 0;
+      image->colors = std::move(colors);
+      image->pixels = TPixelStore(mapping, mapping->Bytes().data() + rows_at);
+      stream.SetPosition(static_cast<int64_t>(rows_at + stored_bytes));
+      return image;
+    }
+  }
   auto image = TBitmapImage::Create(width, height, format, /*zeroed=*/!direct);
   image->bottom_up = h.height >= 0;
   image->colors = std::move(colors);
@@ -325,6 +353,10 @@ std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
 std::shared_ptr<TBitmapImage> ReadBmpImage(TStream& stream) {
   StreamByteReader reader(stream, &Invalid);
   return ReadImage(reader);
+}
+
+void SetBmpMappingThresholdForTesting(uint64_t bytes) {
+  mapping_threshold.store(bytes == 0 ? kMappingThreshold : bytes, std::memory_order_relaxed);
 }
 
 }  // namespace mirelo
