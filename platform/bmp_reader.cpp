@@ -9,7 +9,6 @@
 // height is negative.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -28,11 +27,6 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(texts::kInvalidBitmap); }
 
-// Rows of at least this many bytes are mapped rather than read, when they
-// can be used as stored: below it, reading them costs less than setting up
-// and tearing down a mapping.
-constexpr uint64_t kMappingThreshold = 64 * 1024;
-std::atomic<uint64_t> mapping_threshold{kMappingThreshold};
 
 // Widths and heights beyond this are refused outright: no real bitmap comes
 // near it, and a row buffer of such a width would be gigabytes even when the
@@ -238,7 +232,7 @@ void WidenTwoBitRows(std::span<const uint8_t> data, size_t source_stride, TBitma
   }
 }
 
-std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
+std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream, uint64_t map_from) {
   const int64_t start = stream.Position();
   const int64_t file_size = stream.Size() - start;
   BmpHeader h = ReadHeaders(stream, file_size);
@@ -306,7 +300,7 @@ std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
   if (RowBytes(width, BitsPerPixel(format)) * static_cast<uint64_t>(height) > kMaxBitmapBytes) Invalid();
 
   const bool direct = !compressed && StoredAsIs(h);
-  if (direct && stored_bytes >= mapping_threshold.load(std::memory_order_relaxed)) {
+  if (direct && stored_bytes >= map_from) {
     // Rows stored exactly as the image keeps them: used where they lie in
     // the file when it can be mapped. The mapping must be of the file the
     // headers came from: the same size, the rows inside it.
@@ -350,13 +344,9 @@ std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
 
 }  // namespace
 
-std::shared_ptr<TBitmapImage> ReadBmpImage(TStream& stream) {
+std::shared_ptr<TBitmapImage> ReadBmpImage(TStream& stream, uint64_t map_from) {
   StreamByteReader reader(stream, &Invalid);
-  return ReadImage(reader);
-}
-
-void SetBmpMappingThresholdForTesting(uint64_t bytes) {
-  mapping_threshold.store(bytes == 0 ? kMappingThreshold : bytes, std::memory_order_relaxed);
+  return ReadImage(reader, map_from);
 }
 
 }  // namespace mirelo

@@ -67,7 +67,6 @@ class MappedBitmap : public ::testing::Test {
     TFileStream stream(probe, fmOpenRead);
     if (stream.Mapping() == nullptr) GTEST_SKIP() << "files in " << folder_.Path() << " cannot be leased";
   }
-  void TearDown() override { SetBmpMappingThresholdForTesting(0); }
 
   // Saves the pattern as a bitmap file and loads it back.
   std::unique_ptr<TBitmap> SaveAndLoad(TPixelFormat format, const std::string& path) {
@@ -242,11 +241,8 @@ TEST_F(MappedBitmap, WhatCannotBeMappedIsReadWithTheSamePixels) {
          return ReadBmpImage(stream);
        }},
       {"rows below the threshold", [&] {
-         SetBmpMappingThresholdForTesting(uint64_t{1} << 40);
          TFileStream stream(path, fmOpenRead);
-         auto image = ReadBmpImage(stream);
-         SetBmpMappingThresholdForTesting(0);
-         return image;
+         return ReadBmpImage(stream, uint64_t{1} << 40);
        }},
   };
   for (const Case& c : cases) {
@@ -262,7 +258,6 @@ TEST_F(MappedBitmap, WhatCannotBeMappedIsReadWithTheSamePixels) {
 // kept as stored) exactly as from memory (read), or fails the same way;
 // RLE, bit fields that are not kept as stored and 2-bit rows are read.
 TEST_F(MappedBitmap, TheBitmapSuiteLoadsTheSameMappedAsRead) {
-  SetBmpMappingThresholdForTesting(1);
   int mapped = 0, read = 0;
   for (const char* set : {"g", "q", "b"}) {
     for (const auto& entry : std::filesystem::directory_iterator(kSuite + set)) {
@@ -280,7 +275,7 @@ TEST_F(MappedBitmap, TheBitmapSuiteLoadsTheSameMappedAsRead) {
       }
       try {
         TFileStream stream(path, fmOpenRead);
-        from_file = ReadBmpImage(stream);
+        from_file = ReadBmpImage(stream, 1);
       } catch (const Exception& e) {
         file_error = e.what();
       }
