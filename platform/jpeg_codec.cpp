@@ -67,8 +67,10 @@ constexpr int kUnknownError = -1;
 constexpr int kNoMemory = -2;
 
 // Compressed bytes go to the sink in pieces of this size: few enough writes,
-// and a buffer that stays in the cache.
-constexpr size_t kOutputBuffer = size_t{128} << 10;
+// a buffer that stays in the cache, and below the size from which malloc
+// maps memory of its own (mapping and unmapping it for every file would
+// stall the other threads of a batch).
+constexpr size_t kOutputBuffer = size_t{64} << 10;
 
 // libjpeg's own working memory (the whole-image coefficient buffers of
 // progressive files) may not exceed this; a larger need fails with libjpeg's
