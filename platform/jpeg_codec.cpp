@@ -103,7 +103,9 @@ struct Colormap {
 
 bool AllocateImage(std::shared_ptr<TBitmapImage>& image, int width, int height, TPixelFormat format) noexcept {
   try {
-    image = TBitmapImage::Create(width, height, format, /*zeroed=*/false);
+    // Zeroed: libjpeg fills each row's pixels but not the padding after
+    // them, which a saved bitmap file carries.
+    image = TBitmapImage::Create(width, height, format, /*zeroed=*/true);
     image->bottom_up = false;  // libjpeg hands out rows from the top
     return true;
   } catch (...) {

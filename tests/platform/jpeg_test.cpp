@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -252,6 +253,31 @@ TEST(JpegReader, ColourFilesBecome24BitAndGreyFiles8BitWithAtMost236Colours) {
     if (c.format == pf8bit) {
       EXPECT_LE(jpeg.Bitmap()->ColorTable().size(), 236u);
       EXPECT_GT(jpeg.Bitmap()->ColorTable().size(), 200u);
+    }
+  }
+}
+
+// Rows of 227 pixels leave padding at the end of every row; a bitmap file
+// saved from the picture carries it, so it must be zeros, not whatever the
+// memory held before (the same file would then save differently each time).
+TEST(JpegReader, RowPaddingIsZero) {
+  for (const char* file : {"testorig.jpg", "testimggray.jpg"}) {
+    SCOPED_TRACE(file);
+    TJPEGImage probe;
+    probe.LoadFromFile(kJpegs + file);
+    const size_t stride = probe.Bitmap()->RowStride();
+    const size_t used = static_cast<size_t>(BitsPerPixel(probe.Bitmap()->PixelFormat()) / 8 * 227);
+    ASSERT_LT(used, stride);
+    // Memory of the picture's size left dirty, for the decoder to get next.
+    void* dirty = std::malloc(stride * 149);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xA5, stride * 149);
+    std::free(dirty);
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(kJpegs + file);
+    for (int y = 0; y < 149; ++y) {
+      const uint8_t* row = std::as_const(*jpeg.Bitmap()).ScanLine(y);
+      for (size_t i = used; i < stride; ++i) ASSERT_EQ(row[i], 0) << "row " << y;
     }
   }
 }
