@@ -4,6 +4,7 @@
 // every case that is not mapped is read with the same result.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,16 @@ TEST_F(MappedBitmap, AFileThatChangesWhileMappedLeavesTheCompleteOldPicture) {
   };
   const Change changes[] = {
       {"truncated to nothing", [](const std::string& path, const std::string&) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+      // Then the lease break reaches a process that is not the one waiting.
+      {"truncated by another process",
+       [](const std::string& path, const std::string&) {
+         const pid_t child = ::fork();
+         ASSERT_GE(child, 0);
+         if (child == 0) ::_exit(::truncate(path.c_str(), 0) == 0 ? 0 : 1);
+         int status = -1;
+         ASSERT_EQ(::waitpid(child, &status, 0), child);
+         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+       }},
       {"truncated to half",
        [](const std::string& path, const std::string&) {
          ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(std::filesystem::file_size(path) / 2)), 0);
