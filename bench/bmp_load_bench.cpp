@@ -1,5 +1,7 @@
 // Loading a 4000 × 3000 24-bit bitmap file, against a plain read of the same
-// file into fresh memory (the floor: the bitmap's rows are that memory).
+// file into fresh memory (what loading cost before bitmap files were
+// mapped), and loading it into a window's picture pane: the picture read
+// and drawn once, scaled into a pane-sized frame as the pane paints it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/picture.h"
 #include "platform/stream.h"
 
 namespace {
@@ -55,11 +60,25 @@ void LoadBitmap(benchmark::State& state) {
   for (auto _ : state) {
     mirelo::TBitmap bitmap;
     bitmap.LoadFromFile(file);
-    benchmark::DoNotOptimize(bitmap.ScanLine(0));
+    // A read: a write would copy the rows of a mapped file.
+    benchmark::DoNotOptimize(std::as_const(bitmap).ScanLine(0));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 BENCHMARK(LoadBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LoadIntoPane(benchmark::State& state) {
+  const std::string& file = TestFile();
+  mirelo::RegisterPlatformFormats();
+  for (auto _ : state) {
+    mirelo::TPicture picture;
+    picture.LoadFromFile(file);
+    mirelo::TBitmap frame(640, 480, mirelo::TPixelFormat::pf32bit);
+    frame.Canvas().StretchDraw(mirelo::TRect{0, 0, 640, 480}, *picture.Graphic());
+    benchmark::DoNotOptimize(std::as_const(frame).ScanLine(0));
+  }
+}
+BENCHMARK(LoadIntoPane)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,14 +5,17 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/test_image.h"
 #include "gif/gifimage.h"
 #include "gif/lzw_encoder.h"
 #include "platform/bitmap.h"
+#include "platform/exceptions.h"
 #include "platform/stream.h"
 
 namespace mirelo {
@@ -22,9 +25,19 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
-// The benchmarks' synthetic photograph, made once.
+// The benchmarks' synthetic photograph, made once; or, when
+// MIRELO_BENCH_BITMAP names a 4000 × 3000 bitmap file, that file loaded as
+// the converter loads it (to set the writer's own time beside a whole
+// mirelo-convert process on the same file).
 TBitmap& PhotoBitmap() {
-  static const std::unique_ptr<TBitmap> bitmap = bench::MakePhotoLikeBitmap(kWidth, kHeight);
+  static const std::unique_ptr<TBitmap> bitmap = [] {
+    const char* file = std::getenv("MIRELO_BENCH_BITMAP");
+    if (file == nullptr) return bench::MakePhotoLikeBitmap(kWidth, kHeight);
+    auto loaded = std::make_unique<TBitmap>();
+    loaded->LoadFromFile(file);
+    if (loaded->Width() != kWidth || loaded->Height() != kHeight) throw EInvalidGraphic("not 4000 × 3000: " + std::string(file));
+    return loaded;
+  }();
   return *bitmap;
 }
 

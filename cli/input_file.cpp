@@ -1,11 +1,13 @@
 #include "cli/input_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/exceptions.h"
+#include "platform/picture.h"
 
 namespace mirelo::cli {
 
@@ -14,6 +16,11 @@ namespace {
 // Files up to this size are read for probing: mapping and unmapping costs
 // more than reading them.
 constexpr uint64_t kReadWhole = 64 * 1024;
+// What the header probes of bitmaps, PNG and JPEG files look at: their
+// headers lie at the start (a JPEG frame header beyond this, behind large
+// metadata, leaves the probe without an answer, and the file is then
+// converted alone). A GIF's probe walks every frame, so a GIF is read whole.
+constexpr uint64_t kProbePrefix = 256 * 1024;
 
 const char* KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
@@ -36,24 +43,30 @@ InputFile::InputFile(const std::string& path) {
   // Reads of a regular file never wait; the flag only mattered for opening.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<uint64_t>(info.st_size);
-  if (size_ <= kReadWhole) {
-    small_.resize(static_cast<size_t>(size_));
-    const ssize_t got = ::pread(fd, small_.data(), small_.size(), 0);
-    small_.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    content_ = small_;
-  } else {
-    mapped_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped_ == MAP_FAILED) mapped_ = nullptr;
-    if (mapped_ != nullptr) content_ = {static_cast<const uint8_t*>(mapped_), static_cast<size_t>(size_)};
+  if (size_ > kReadWhole) {
+    mapping_ = stream_->Mapping();
+    if (mapping_ != nullptr) {
+      content_ = mapping_->Bytes();
+      return;
+    }
   }
+  const uint64_t wanted = size_ <= kReadWhole || FileExtension(path) == "gif" ? size_ : std::min(size_, kProbePrefix);
+  read_.resize(static_cast<size_t>(wanted));
+  size_t done = 0;
+  while (done < read_.size()) {
+    const ssize_t got = ::pread(fd, read_.data() + done, read_.size() - done, static_cast<off_t>(done));
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  read_.resize(done);
+  content_ = read_;
 }
 
 InputFile::~InputFile() { Release(); }
 
 void InputFile::Release() {
-  if (mapped_ != nullptr) ::munmap(mapped_, size_);
-  mapped_ = nullptr;
-  small_ = {};
+  mapping_.reset();
+  read_ = {};
   content_ = {};
 }
 

@@ -1,9 +1,12 @@
 // An input file opened for converting. Only a regular file is accepted: a
 // FIFO, a device or a socket would block the run or never end, so it is
 // refused at once (it is opened without waiting for a writer and checked
-// before anything is read). Its content is at hand for probing its header
-// (read into memory when small, mapped otherwise), and the picture is read
-// through the same descriptor, so the file checked is the file converted.
+// before anything is read). Its content is at hand for probing its header,
+// and the picture is read through the same descriptor, so the file checked
+// is the file converted. A small file is read into memory; a larger one is
+// the stream's mapping of the file (platform/file_mapping.h), which a bitmap
+// reader then uses for the rows as well; a larger file that cannot be mapped
+// is read as far as its probe looks.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_mapping.h"
 #include "platform/stream.h"
 
 namespace mirelo::cli {
@@ -26,7 +30,9 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   uint64_t Size() const { return size_; }
-  // The whole content (empty if it could not be had), until Release.
+  // The content for probing (empty if it could not be had), until Release:
+  // the whole file, or of a large file that cannot be mapped the part its
+  // probe reads (the whole of a GIF, the first 256 KiB of anything else).
   std::span<const uint8_t> Bytes() const { return content_; }
   void Release();
   // The file as a stream, at its start.
@@ -35,8 +41,8 @@ class InputFile {
  private:
   std::unique_ptr<TFileStream> stream_;
   uint64_t size_ = 0;
-  std::vector<uint8_t> small_;  // the content of a small file
-  void* mapped_ = nullptr;      // or of a larger one
+  std::vector<uint8_t> read_;                    // the content that was read
+  std::shared_ptr<const TFileMapping> mapping_;  // or mapped
   std::span<const uint8_t> content_;
 };
 

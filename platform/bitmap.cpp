@@ -7,6 +7,7 @@
 #include "platform/bmp_format.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
+#include "platform/file_mapping.h"
 #include "platform/pixel_rows.h"
 
 namespace mirelo {
@@ -40,6 +41,9 @@ PixelBlock AllocatePixelBlock(uint64_t bytes, bool zeroed) {
   if (memory == nullptr) throw EOutOfMemory(texts::kOutOfMemory);
   return PixelBlock(static_cast<uint8_t*>(memory));
 }
+
+TPixelStore::TPixelStore(std::shared_ptr<const TFileMapping> mapping, const uint8_t* first)
+    : data_(const_cast<uint8_t*>(first)), mapping_(std::move(mapping)) {}
 
 std::shared_ptr<TBitmapImage> TBitmapImage::Create(int width, int height, TPixelFormat format, bool zeroed) {
   if (width < 0 || height < 0) throw EInvalidGraphicOperation(texts::kInvalidBitmap);
@@ -75,7 +79,7 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format)
 TBitmap::~TBitmap() = default;
 
 TBitmapImage& TBitmap::OwnImage() {
-  if (image_.use_count() > 1) image_ = image_->Clone();
+  if (image_.use_count() > 1 || image_->pixels.Mapped()) image_ = image_->Clone();
   return *image_;
 }
 

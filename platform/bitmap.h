@@ -12,6 +12,14 @@
 // never see the change. Reading never copies: read through the const
 // ScanLine, Image() or the row readers of pixel_rows.h.
 //
+// Rows of a mapped file: a bitmap file whose rows are stored as the image
+// keeps them is not read but mapped (platform/file_mapping.h), and the
+// image's rows are the file's bytes where they lie (at any address: rows of
+// a mapped image need not be aligned). Such an image counts as shared: the
+// first write copies it into ordinary memory, as above, so the file is never
+// written. Its memory is read-only; a write that bypassed the copy would
+// fault rather than change anything.
+//
 // Threads: one TBitmap object is used by one thread at a time (its members
 // have no lock). Distinct TBitmap objects that share an image may be read
 // and written on different threads at once: a shared image is only ever
@@ -55,6 +63,26 @@ using PixelBlock = std::unique_ptr<uint8_t, FreeDeleter>;
 // Allocates a pixel block; `zeroed` asks for zero bytes. Raises EOutOfMemory.
 PixelBlock AllocatePixelBlock(uint64_t bytes, bool zeroed);
 
+class TFileMapping;
+
+// Where an image's rows lie: a block of memory the image owns, or bytes of a
+// mapped file, which the image only reads and keeps mapped.
+class TPixelStore {
+ public:
+  TPixelStore() = default;
+  TPixelStore(PixelBlock block) : data_(block.get()), block_(std::move(block)) {}
+  TPixelStore(std::shared_ptr<const TFileMapping> mapping, const uint8_t* first);
+
+  // The first byte of the rows (writable only when not mapped).
+  uint8_t* get() const { return data_; }
+  bool Mapped() const { return mapping_ != nullptr; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  PixelBlock block_;
+  std::shared_ptr<const TFileMapping> mapping_;
+};
+
 // Pixel storage shared between bitmaps.
 struct TBitmapImage {
   int width = 0;
@@ -63,7 +91,7 @@ struct TBitmapImage {
   size_t stride = 0;
   bool bottom_up = true;
   TColorTable colors;  // paletted formats only
-  PixelBlock pixels;
+  TPixelStore pixels;
 
   uint8_t* Row(int y) const {
     const size_t index = bottom_up ? static_cast<size_t>(height - 1 - y) : static_cast<size_t>(y);

@@ -17,6 +17,7 @@
 #include "platform/byte_order.h"
 #include "platform/byte_reader.h"
 #include "platform/exceptions.h"
+#include "platform/file_mapping.h"
 #include "platform/pixel_rows.h"
 #include "platform/stream_reader.h"
 
@@ -25,6 +26,7 @@ namespace mirelo {
 namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(texts::kInvalidBitmap); }
+
 
 // Widths and heights beyond this are refused outright: no real bitmap comes
 // near it, and a row buffer of such a width would be gigabytes even when the
@@ -230,7 +232,7 @@ void WidenTwoBitRows(std::span<const uint8_t> data, size_t source_stride, TBitma
   }
 }
 
-std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
+std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream, uint64_t map_from) {
   const int64_t start = stream.Position();
   const int64_t file_size = stream.Size() - start;
   BmpHeader h = ReadHeaders(stream, file_size);
@@ -298,6 +300,26 @@ std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
   if (RowBytes(width, BitsPerPixel(format)) * static_cast<uint64_t>(height) > kMaxBitmapBytes) Invalid();
 
   const bool direct = !compressed && StoredAsIs(h);
+  if (direct && stored_bytes >= map_from) {
+    // Rows stored exactly as the image keeps them: used where they lie in
+    // the file when it can be mapped. The mapping must be of the file the
+    // headers came from: the same size, the rows inside it.
+    const std::shared_ptr<const TFileMapping> mapping = stream.Stream().Mapping();
+    const uint64_t rows_at = static_cast<uint64_t>(start + position);
+    if (mapping != nullptr && mapping->Bytes().size() == static_cast<uint64_t>(start + file_size) &&
+        rows_at + stored_bytes <= mapping->Bytes().size()) {
+      auto image = std::make_shared<TBitmapImage>();
+      image->width = width;
+      image->height = height;
+      image->format = format;
+      image->stride = static_cast<size_t>(stored_stride);
+      image->bottom_up = h.height >= 0;
+      image->colors = std::move(colors);
+      image->pixels = TPixelStore(mapping, mapping->Bytes().data() + rows_at);
+      stream.SetPosition(static_cast<int64_t>(rows_at + stored_bytes));
+      return image;
+    }
+  }
   auto image = TBitmapImage::Create(width, height, format, /*zeroed=*/!direct);
   image->bottom_up = h.height >= 0;
   image->colors = std::move(colors);
@@ -322,9 +344,9 @@ std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream) {
 
 }  // namespace
 
-std::shared_ptr<TBitmapImage> ReadBmpImage(TStream& stream) {
+std::shared_ptr<TBitmapImage> ReadBmpImage(TStream& stream, uint64_t map_from) {
   StreamByteReader reader(stream, &Invalid);
-  return ReadImage(reader);
+  return ReadImage(reader, map_from);
 }
 
 }  // namespace mirelo

@@ -66,6 +66,12 @@ void InstallErrorManager(ErrorManager& manager) {
 constexpr int kUnknownError = -1;
 constexpr int kNoMemory = -2;
 
+// Compressed bytes go to the sink in pieces of this size: few enough writes,
+// a buffer that stays in the cache, and below the size from which malloc
+// maps memory of its own (mapping and unmapping it for every file would
+// stall the other threads of a batch).
+constexpr size_t kOutputBuffer = size_t{64} << 10;
+
 // libjpeg's own working memory (the whole-image coefficient buffers of
 // progressive files) may not exceed this; a larger need fails with libjpeg's
 // "no backing store" error instead of taking gigabytes for a tiny file.
@@ -97,7 +103,9 @@ struct Colormap {
 
 bool AllocateImage(std::shared_ptr<TBitmapImage>& image, int width, int height, TPixelFormat format) noexcept {
   try {
-    image = TBitmapImage::Create(width, height, format, /*zeroed=*/false);
+    // Zeroed: libjpeg fills each row's pixels but not the padding after
+    // them, which a saved bitmap file carries.
+    image = TBitmapImage::Create(width, height, format, /*zeroed=*/true);
     image->bottom_up = false;  // libjpeg hands out rows from the top
     return true;
   } catch (...) {
@@ -105,11 +113,42 @@ bool AllocateImage(std::shared_ptr<TBitmapImage>& image, int width, int height, 
   }
 }
 
+// libjpeg's destination: a buffer made before the compression, handed to
+// the sink each time it fills and once more at the end.
+struct SinkDestination {
+  jpeg_destination_mgr pub;
+  ByteSink* sink;
+  JOCTET* buffer;
+  size_t size;
+};
+
+extern "C" void InitDestination(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  destination->pub.next_output_byte = destination->buffer;
+  destination->pub.free_in_buffer = destination->size;
+}
+
+// libjpeg asks for room: the whole buffer goes out, whatever
+// free_in_buffer says.
+extern "C" boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  if (!destination->sink->Write(destination->buffer, destination->size)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  destination->pub.next_output_byte = destination->buffer;
+  destination->pub.free_in_buffer = destination->size;
+  return TRUE;
+}
+
+extern "C" void TermDestination(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  const size_t used = destination->size - destination->pub.free_in_buffer;
+  if (used > 0 && !destination->sink->Write(destination->buffer, used)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
 // Every libjpeg call of one compression.
 int CompressStep(jpeg_compress_struct& cinfo, int width, int height, RowSource& rows, const CompressSettings& settings,
-                 unsigned char*& buffer, unsigned long& size) {
+                 SinkDestination& destination) {
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.dest = &destination.pub;
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
   // Rows are blue-green-red as the bitmap stores them; libjpeg reorders them
@@ -175,29 +214,23 @@ int DecodeStep(jpeg_decompress_struct& cinfo, const std::vector<uint8_t>& data, 
 
 }  // namespace
 
-int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, std::vector<uint8_t>& out) {
+int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, ByteSink& out) {
   jpeg_compress_struct cinfo;
   ErrorManager manager;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  std::vector<JOCTET> buffer(kOutputBuffer);
+  SinkDestination destination{};
+  destination.pub.init_destination = InitDestination;
+  destination.pub.empty_output_buffer = EmptyOutputBuffer;
+  destination.pub.term_destination = TermDestination;
+  destination.sink = &out;
+  destination.buffer = buffer.data();
+  destination.size = buffer.size();
   std::memset(&cinfo, 0, sizeof cinfo);
   InstallErrorManager(manager);
   cinfo.err = &manager.pub;
-  const int code =
-      RunGuarded(manager, [&] { return CompressStep(cinfo, width, height, rows, settings, buffer, size); });
+  const int code = RunGuarded(manager, [&] { return CompressStep(cinfo, width, height, rows, settings, destination); });
   jpeg_destroy_compress(&cinfo);
-  if (code != 0) {
-    std::free(buffer);
-    return code;
-  }
-  bool stored = true;
-  try {
-    out.assign(buffer, buffer + size);
-  } catch (...) {
-    stored = false;
-  }
-  std::free(buffer);
-  return stored ? 0 : kNoMemory;
+  return code;
 }
 
 int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image,

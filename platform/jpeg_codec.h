@@ -26,9 +26,18 @@ class RowSource {
   virtual const uint8_t* Row(int y) noexcept = 0;
 };
 
-// Compresses width × height rows into a complete JFIF file. Returns 0, or
-// libjpeg's message code on failure.
-int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, std::vector<uint8_t>& out);
+// Takes the compressed bytes piece by piece as libjpeg hands them out.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Must not throw: it runs between libjpeg calls. False stops the
+  // compression with libjpeg's write error (JERR_FILE_WRITE).
+  virtual bool Write(const uint8_t* bytes, size_t count) noexcept = 0;
+};
+
+// Compresses width × height rows into a complete JFIF file, written to
+// `out` as it is produced. Returns 0, or libjpeg's message code on failure.
+int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, ByteSink& out);
 
 struct DecodeSettings {
   bool smoothing = true;          // fancy upsampling

@@ -1,6 +1,7 @@
 #include "platform/jpeg_image.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/canvas.h"
 #include "platform/display.h"
@@ -29,6 +30,38 @@ class BitmapRows final : public jpeg::RowSource {
 
  private:
   TFormatRows rows_;
+};
+
+// The compressed bytes written to a stream as libjpeg produces them. A
+// stream that fails is remembered and the failure raised once libjpeg has
+// let go: what the stream threw, or the short write's EWriteError.
+class StreamSink final : public jpeg::ByteSink {
+ public:
+  explicit StreamSink(TStream& stream) : stream_(stream) {}
+  bool Write(const uint8_t* bytes, size_t count) noexcept override {
+    try {
+      while (count > 0) {
+        const size_t put = stream_.Write(bytes, count);
+        if (put == 0) {
+          failure_ = std::make_exception_ptr(EWriteError(texts::kStreamWriteError));
+          return false;
+        }
+        bytes += put;
+        count -= put;
+      }
+      return true;
+    } catch (...) {
+      failure_ = std::current_exception();
+      return false;
+    }
+  }
+  void RaiseFailure() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  TStream& stream_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace
@@ -123,24 +156,34 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   Changed(this);
 }
 
-void TJPEGImage::Compress() {
-  if (!bitmap_) return;
-  data_.clear();
-  if (bitmap_->Empty()) return;
+void TJPEGImage::CompressTo(TStream& stream) {
   BitmapRows rows(*bitmap_);
   jpeg::CompressSettings settings;
   settings.quality = quality_;
   settings.grayscale = grayscale_;
   settings.progressive = progressive_;
-  std::vector<uint8_t> out;
-  const int code = jpeg::Compress(bitmap_->Width(), bitmap_->Height(), rows, settings, out);
+  StreamSink sink(stream);
+  const int code = jpeg::Compress(bitmap_->Width(), bitmap_->Height(), rows, settings, sink);
+  sink.RaiseFailure();
   if (code != 0) RaiseJpegFailure(code);
-  data_ = std::move(out);
+}
+
+void TJPEGImage::Compress() {
+  if (!bitmap_) return;
+  data_.clear();
+  if (bitmap_->Empty()) return;
+  TMemoryStream out;
+  CompressTo(out);
+  data_ = std::move(out.Data());
 }
 
 void TJPEGImage::SaveToStream(TStream& stream) {
-  if (data_.empty()) Compress();
-  if (!data_.empty()) stream.WriteBuffer(data_.data(), data_.size());
+  if (!data_.empty()) {
+    stream.WriteBuffer(data_.data(), data_.size());
+  } else if (bitmap_ && !bitmap_->Empty()) {
+    // Straight to the stream: no copy of the whole file in memory.
+    CompressTo(stream);
+  }
 }
 
 void RegisterJpegFormats() {

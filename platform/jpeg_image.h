@@ -70,12 +70,14 @@ class TJPEGImage : public TGraphic {
 
   // Reads the rest of the stream as a JPEG file and decodes it.
   void LoadFromStream(TStream& stream) override;
-  // Writes the compressed data, compressing the bitmap first when needed. A
-  // bitmap without pixels gives no bytes at all.
+  // Writes the compressed data; an assigned bitmap is compressed straight
+  // into the stream as libjpeg produces the bytes (so a failure partway
+  // leaves what was written so far). A bitmap without pixels gives no bytes
+  // at all.
   void SaveToStream(TStream& stream) override;
 
-  // Compresses the kept bitmap now (quality, grayscale, progressive encoding
-  // and libjpeg's defaults for everything else).
+  // Compresses the kept bitmap into Data() now (quality, grayscale,
+  // progressive encoding and libjpeg's defaults for everything else).
   void Compress();
   // The picture as a bitmap: the assigned one, or the decoded file.
   const TBitmap* Bitmap() const { return bitmap_.get(); }
@@ -89,6 +91,8 @@ class TJPEGImage : public TGraphic {
   void AssignTo(TPersistent* dest) override;
 
  private:
+  void CompressTo(TStream& stream);
+
   std::unique_ptr<TBitmap> bitmap_;
   std::vector<uint8_t> data_;
   bool ended_early_ = false;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/file_mapping.h"
 #include "platform/stream_reader.h"
 
 namespace mirelo {
@@ -166,6 +167,14 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (origin == TSeekOrigin::soEnd) whence = SEEK_END;
   const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
   return result < 0 ? -1 : static_cast<int64_t>(result);
+}
+
+std::shared_ptr<const TFileMapping> TFileStream::Mapping() {
+  if (!mapping_tried_ && fd_ >= 0) {
+    mapping_tried_ = true;
+    mapping_ = TFileMapping::Map(fd_);
+  }
+  return mapping_;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {

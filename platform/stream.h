@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace mirelo {
+
+class TFileMapping;
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
@@ -35,6 +38,13 @@ class TStream {
   // Copies `count` bytes from `source` (the whole of it from its start when
   // count is 0) and returns the number copied.
   int64_t CopyFrom(TStream& source, int64_t count);
+
+  // The whole underlying file as a view that keeps its bytes unchanged while
+  // held (platform/file_mapping.h), for readers that would rather use the
+  // bytes where they are than copy them; offsets in it are stream
+  // positions. Null for streams that are not files, and whenever the file
+  // cannot be mapped safely: the reader then reads.
+  virtual std::shared_ptr<const TFileMapping> Mapping() { return nullptr; }
 };
 
 class TMemoryStream : public TStream {
@@ -102,11 +112,15 @@ class TFileStream : public TStream {
   size_t Write(const void* buffer, size_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   const std::string& FileName() const { return path_; }
+  // Made at the first call and kept while the stream lives.
+  std::shared_ptr<const TFileMapping> Mapping() override;
 
  private:
   std::string path_;
   int fd_ = -1;
   int last_error_ = 0;
+  bool mapping_tried_ = false;
+  std::shared_ptr<const TFileMapping> mapping_;
 };
 
 // The whole content of a file, read in one piece.

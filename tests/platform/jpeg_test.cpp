@@ -1,9 +1,13 @@
 // JPEG writing and reading through libjpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -146,10 +150,57 @@ std::vector<uint8_t> ReferenceEncode(const TBitmap& bitmap, bool grayscale) {
 }
 
 TEST(JpegWriter, SameBytesAsRedGreenBlueInput) {
-  for (bool grayscale : {false, true}) {
-    TBitmap bitmap(123, 77, pf24bit);
-    FillNoise(bitmap, 3);
-    EXPECT_EQ(EncodeJpeg(bitmap, grayscale), ReferenceEncode(bitmap, grayscale)) << grayscale;
+  // The larger picture's file is several times the writer's output buffer.
+  for (const auto& [width, height] : {std::pair{123, 77}, std::pair{700, 500}}) {
+    for (bool grayscale : {false, true}) {
+      TBitmap bitmap(width, height, pf24bit);
+      FillNoise(bitmap, 3);
+      EXPECT_EQ(EncodeJpeg(bitmap, grayscale), ReferenceEncode(bitmap, grayscale)) << width << " " << grayscale;
+    }
+  }
+}
+
+// Takes `room` bytes, then takes no more or throws.
+class FillingStream : public TStream {
+ public:
+  FillingStream(size_t room, bool throws) : room_(room), throws_(throws) {}
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    if (room_ == 0 && throws_) throw EOutOfMemory(texts::kOutOfMemory);
+    const size_t taken = std::min(count, room_);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    written_.insert(written_.end(), bytes, bytes + taken);
+    room_ -= taken;
+    return taken;
+  }
+  int64_t Seek(int64_t, TSeekOrigin) override { return static_cast<int64_t>(written_.size()); }
+  const std::vector<uint8_t>& Written() const { return written_; }
+
+ private:
+  size_t room_;
+  bool throws_;
+  std::vector<uint8_t> written_;
+};
+
+// The bytes go to the stream while libjpeg compresses; a stream that stops
+// taking them ends the save with the stream's failure, raised in our frames.
+TEST(JpegWriter, AStreamThatFailsPartwayEndsTheSaveWithItsFailure) {
+  TBitmap bitmap(700, 500, pf24bit);
+  FillNoise(bitmap, 5);
+  const std::vector<uint8_t> whole = EncodeJpeg(bitmap);
+  ASSERT_GT(whole.size(), 300000u);
+  for (const size_t room : {size_t{0}, size_t{1000}, size_t{300000}}) {
+    TJPEGImage jpeg;
+    jpeg.Assign(&bitmap);
+    FillingStream short_write(room, false);
+    EXPECT_THROW(jpeg.SaveToStream(short_write), EWriteError) << room;
+    EXPECT_EQ(short_write.Written(), std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(room)));
+    FillingStream throwing(room, true);
+    EXPECT_THROW(jpeg.SaveToStream(throwing), EOutOfMemory) << room;
+    // The image is as it was: a stream that takes everything gets the file.
+    TMemoryStream all;
+    jpeg.SaveToStream(all);
+    EXPECT_EQ(std::vector<uint8_t>(all.Bytes().begin(), all.Bytes().end()), whole);
   }
 }
 
@@ -192,6 +243,31 @@ TEST(JpegReader, ColourFilesBecome24BitAndGreyFiles8BitWithAtMost236Colours) {
     if (c.format == pf8bit) {
       EXPECT_LE(jpeg.Bitmap()->ColorTable().size(), 236u);
       EXPECT_GT(jpeg.Bitmap()->ColorTable().size(), 200u);
+    }
+  }
+}
+
+// Rows of 227 pixels leave padding at the end of every row; a bitmap file
+// saved from the picture carries it, so it must be zeros, not whatever the
+// memory held before (the same file would then save differently each time).
+TEST(JpegReader, RowPaddingIsZero) {
+  for (const char* file : {"testorig.jpg", "testimggray.jpg"}) {
+    SCOPED_TRACE(file);
+    TJPEGImage probe;
+    probe.LoadFromFile(kJpegs + file);
+    const size_t stride = probe.Bitmap()->RowStride();
+    const size_t used = static_cast<size_t>(BitsPerPixel(probe.Bitmap()->PixelFormat()) / 8 * 227);
+    ASSERT_LT(used, stride);
+    // Memory of the picture's size left dirty, for the decoder to get next.
+    void* dirty = std::malloc(stride * 149);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xA5, stride * 149);
+    std::free(dirty);
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(kJpegs + file);
+    for (int y = 0; y < 149; ++y) {
+      const uint8_t* row = std::as_const(*jpeg.Bitmap()).ScanLine(y);
+      for (size_t i = used; i < stride; ++i) ASSERT_EQ(row[i], 0) << "row " << y;
     }
   }
 }
