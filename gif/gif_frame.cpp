@@ -36,8 +36,11 @@ void TGIFSubImage::Reset() {
     paletteHandle = nullptr;
   }
   ReleasePixels();
-  SetHeight(0);
-  SetWidth(0);
+  // Straight into the descriptor: a frame read from a file may lie beyond
+  // what ResizeTo accepts, and a reset (also in the destructor) must not
+  // raise.
+  descriptor.SetHeight(0);
+  descriptor.SetWidth(0);
   hasTransparency = false;
   controlBlock = nullptr;
   DropRendering();
