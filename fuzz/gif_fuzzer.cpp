@@ -15,7 +15,7 @@ namespace {
 
 // A few megapixels: larger pictures are refused by the reader before they
 // are allocated, as any picture past the picture layer's limit is.
-constexpr uint64_t kPictureBytes = uint64_t{1} << 24;
+constexpr uint64_t kPictureBytes = uint64_t{1} << 22;
 
 // Draws the image plain, transparent and tiled. Frames render once, so the
 // dithered rendering is reached by an image that dithers from the start.
