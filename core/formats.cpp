@@ -1,5 +1,6 @@
 #include "core/formats.h"
 
+#include "gif/gif_registration.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "png/png_object.h"
@@ -10,9 +11,11 @@ void RegisterImageFormats() {
   RegisterPlatformFormats();
   RegisterJpegFormats();
   RegisterPngFormat();
+  RegisterGifFormat();
 }
 
 void UnregisterImageFormats() {
+  UnregisterGifFormat();
   UnregisterPngFormat();
   UnregisterJpegFormats();
   UnregisterPlatformFormats();

@@ -64,8 +64,10 @@ void TGIFSubImage::ImportBitmap(TBitmap& bitmap) {
   // (sharing its pixels); a reduced one lives in the indices alone.
   const bool paletted = IsPaletted(bitmap.PixelFormat());
   if (paletted) {
-    renderedBitmap = std::make_unique<TBitmap>();
-    renderedBitmap->Assign(&bitmap);
+    auto kept = std::make_shared<TBitmap>();
+    kept->Assign(&bitmap);
+    std::lock_guard<std::recursive_mutex> lock(renderLock);
+    renderedBitmap = std::move(kept);
   }
   auto import = [&] {
     if (paletted) {

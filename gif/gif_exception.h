@@ -50,6 +50,8 @@ inline constexpr const char* kDibAllocationFailed = "Failed to allocate memory f
 inline constexpr const char* kDecoderUnderrun = "Decoder bit buffer under-run";
 inline constexpr const char* kCircularTableEntry = "Circular decoder table entry";
 inline constexpr const char* kInvalidTrailer = "Invalid Image trailer";
+// A frame or whole-image bitmap larger than the picture layer may hold.
+inline constexpr const char* kImageTooLarge = "Image too large (%d x %d pixels)";
 inline constexpr const char* kExtensionMismatch = "Internal error: Extension Instance does not match Extension Label";
 }  // namespace gif_texts
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gif/fixed_palettes.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_header.h"
@@ -32,19 +31,19 @@ TGIFSubImage::~TGIFSubImage() {
 void TGIFSubImage::Reset() {
   extensionItems->Clear();
   localColors->Reset();
-  paletteHandle = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(renderLock);
+    paletteHandle = nullptr;
+  }
   ReleasePixels();
-  SetHeight(0);
-  SetWidth(0);
+  // Straight into the descriptor: a frame read from a file may lie beyond
+  // what ResizeTo accepts, and a reset (also in the destructor) must not
+  // raise.
+  descriptor.SetHeight(0);
+  descriptor.SetWidth(0);
   hasTransparency = false;
   controlBlock = nullptr;
   DropRendering();
-}
-
-void TGIFSubImage::DropRendering() {
-  renderedBitmap.reset();
-  maskBitmap.reset();
-  maskPending = true;
 }
 
 bool TGIFSubImage::Empty() const {
@@ -160,9 +159,11 @@ void TGIFSubImage::CopyFrame(const TGIFSubImage& source) {
     AllocatePixels();
     std::memcpy(pixelIndices.get(), source.pixelIndices.get(), indexCount);
     localColors->Assign(source.localColors.get());
-    if (source.renderedBitmap != nullptr) {
-      renderedBitmap = std::make_unique<TBitmap>();
-      renderedBitmap->Assign(source.renderedBitmap.get());
+    if (TBitmap* rendered = source.RenderedBitmap()) {
+      auto copy = std::make_shared<TBitmap>();
+      copy->Assign(rendered);
+      std::lock_guard<std::recursive_mutex> lock(renderLock);
+      renderedBitmap = std::move(copy);
     }
   }
   // Extensions are copied also for a frame without pixels (a comment after
@@ -173,34 +174,6 @@ void TGIFSubImage::CopyFrame(const TGIFSubImage& source) {
     source.extensionItems->SaveToStream(bytes);
     bytes.SetPosition(0);
     extensionItems->LoadFromStream(bytes, *this);
-  }
-}
-
-PaletteHandle TGIFSubImage::Palette() {
-  if (renderedBitmap != nullptr) {
-    if (PaletteHandle rendered = renderedBitmap->Palette()) return rendered;
-  }
-  if (paletteHandle != nullptr) return paletteHandle;
-  if (ownerImage != nullptr && ownerImage->UsesFixedPalette()) {
-    paletteHandle = CreateNetscapePalette();
-    return paletteHandle;
-  }
-  if (localColors->EntryCount() > 0) {
-    paletteHandle = localColors->MakePaletteHandle();
-    return paletteHandle;
-  }
-  return ownerImage != nullptr ? ownerImage->Palette() : nullptr;
-}
-
-void TGIFSubImage::SetPalette(PaletteHandle palette) {
-  if (palette == paletteHandle) return;
-  paletteHandle = std::move(palette);
-  if (renderedBitmap != nullptr && !SamePaletteColors(renderedBitmap->Palette(), paletteHandle)) {
-    renderedBitmap.reset();
-    if (ownerImage != nullptr) {
-      ownerImage->SetPaletteModified(true);
-      ownerImage->Changed(this);
-    }
   }
 }
 
@@ -251,12 +224,6 @@ void TGIFSubImage::Compress(TStream& stream) {
   }
   encoder->warningHandler = std::move(warning);
   encoder->Compress(stream, code_size, Width(), Height(), Interlaced(), pixelIndices.get(), color_limit);
-}
-
-void TGIFSubImage::LoadFromStream(TStream&) {
-  // FIXME: a frame reads itself once the block reader and the LZW decoder
-  // exist.
-  throw EInvalidGraphicOperation("Reading GIF files is not available yet");
 }
 
 }  // namespace mirelo

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "gif/color_map.h"
@@ -14,6 +15,7 @@
 
 namespace mirelo {
 
+class TCanvas;
 class TDIBReader;
 class TGIFExtensionList;
 class TGIFGraphicControlExtension;
@@ -88,17 +90,63 @@ class TGIFSubImage : public TGIFItem {
 
   // The display palette: the rendered bitmap's, a cached one, the fixed
   // 216-colour palette when the image asks for it, the local table's, or
-  // the image's.
+  // the image's. Raises "No global or local color table defined" when
+  // neither this frame nor the image nor its first frame has a table.
   PaletteHandle Palette();
+  // The frame's own palette (any of the above but the image's); null when
+  // it has none.
+  PaletteHandle OwnPalette();
   void SetPalette(PaletteHandle palette);
 
   // The bitmap the frame was made from or rendered to (may be null).
-  TBitmap* RenderedBitmap() const { return renderedBitmap.get(); }
-  TBitmap* MaskBitmap() const { return maskBitmap.get(); }
-  bool MaskPending() const { return maskPending; }
+  TBitmap* RenderedBitmap() const;
+  TBitmap* MaskBitmap() const;
+  bool MaskPending() const;
+
+  // Rendering and drawing (frame_rendering.cpp). A painter thread may ask
+  // for a frame's bitmap while the main thread draws the same frame: each
+  // frame builds under its own lock, so a frame is rendered once, and the
+  // bitmaps handed out stay valid while the caller holds them, even when
+  // the frame renders again.
+
+  // The frame as an 8-bit bitmap with its palette, built on the first
+  // request and kept; null for an empty frame. A transparent frame gets its
+  // mask in the same pass.
+  std::shared_ptr<TBitmap> EnsureBitmap();
+  // Whether the frame has a mask (a transparent frame some of whose pixels
+  // use the transparent index), rendering again when none was built yet.
+  bool EnsureMask();
+  // The frame's rectangle scaled from the logical screen into `dest`.
+  TRect FrameRectIn(const TRect& dest) const;
+  // Draws the frame where it belongs when the whole image fills `dest`
+  // (or, tiled, where it belongs in every copy of the image laid unscaled
+  // from dest's top left).
+  void DrawFrame(TCanvas& canvas, const TRect& dest, bool transparent, bool tile);
+  // Draws the frame's bitmap stretched into `rect`, or unscaled at every
+  // tile position; transparent pixels keep the canvas when `transparent`.
+  void BlitFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
+
+ protected:
+  // A bitmap target receives the rendered frame; anything else is the
+  // cannot-assign error.
+  void AssignTo(TPersistent* dest) override;
 
  private:
   friend class TGIFGraphicControlExtension;
+
+  // The bitmap and mask of one rendering, held together.
+  struct TRendering {
+    std::shared_ptr<TBitmap> bitmap;
+    std::shared_ptr<TBitmap> mask;
+  };
+  // The rendering, built first when missing (and rebuilt when a mask is
+  // asked for and none was built yet).
+  TRendering CurrentRendering(bool want_mask);
+  // Builds renderedBitmap (and the mask) with renderLock held.
+  void RenderLocked();
+  PaletteHandle OwnPaletteLocked();
+  // Reads the pixel data that follow the descriptor and local table.
+  void ReadPixels(TStream& stream);
 
   void CopyFrame(const TGIFSubImage& source);
   void DropRendering();
@@ -117,8 +165,12 @@ class TGIFSubImage : public TGIFItem {
   // Progress "Converting..." before row y when y is a multiple of 32.
   void ReportRowProgress(int y);
 
-  std::unique_ptr<TBitmap> renderedBitmap;
-  std::unique_ptr<TBitmap> maskBitmap;
+  // Guards the render state below (renderedBitmap, maskBitmap, maskPending,
+  // paletteHandle). Recursive: rendering the first frame may ask the image
+  // for its palette, which asks the first frame again.
+  mutable std::recursive_mutex renderLock;
+  std::shared_ptr<TBitmap> renderedBitmap;
+  std::shared_ptr<TBitmap> maskBitmap;
   bool maskPending = true;
   PaletteHandle paletteHandle;
   PixelBlock pixelIndices;

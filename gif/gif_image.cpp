@@ -16,18 +16,6 @@ namespace {
 // A display of at most 8 bits per pixel shows colours through a palette.
 bool PaletteDisplay() { return ScreenBitsPerPixel() <= 8; }
 
-// Sets a flag for the lifetime of the guard.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagGuard() { flag_ = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 TGIFImage::TGIFImage()
@@ -61,8 +49,6 @@ void TGIFImage::StopAllPainters() {
   // registered, so there is nothing to stop.
   DropRenderCache();
 }
-
-void TGIFImage::DropRenderCache() { renderCache.reset(); }
 
 int TGIFImage::AddFrame(std::unique_ptr<TGIFSubImage> frame) {
   const int index = frameList->Add(std::move(frame));
@@ -136,11 +122,6 @@ void TGIFImage::CopyImage(TGIFImage& source) {
   restore();
 }
 
-void TGIFImage::Draw(TCanvas&, const TRect&) {
-  // FIXME: frames are drawn once rendering to bitmaps exists; until then an
-  // image draws nothing.
-}
-
 bool TGIFImage::Empty() const { return frameList->Count() == 0; }
 
 int TGIFImage::Width() const { return screenHeader->Width(); }
@@ -172,43 +153,6 @@ void TGIFImage::SetHeight(int height) { SetScreenSide(height, false); }
 bool TGIFImage::UsesFixedPalette() const {
   return (paintFlags & gif_paint::kDither) != 0 &&
          ((paintFlags & gif_paint::kDitherOnPaletteDisplayOnly) == 0 || PaletteDisplay());
-}
-
-PaletteHandle TGIFImage::Palette() const {
-  // A frame without a table of its own asks the image, and an image without
-  // a global table asks its first frame: the guard ends that circle.
-  if (paletteGuard) throw GIFException(gif_texts::kNoColorTable);
-  FlagGuard guard(paletteGuard);
-  if (renderCache != nullptr) {
-    if (PaletteHandle cached = renderCache->Palette()) return cached;
-  }
-  if (paletteHandle != nullptr) return paletteHandle;
-  if (UsesFixedPalette()) {
-    paletteHandle = CreateNetscapePalette();
-    return paletteHandle;
-  }
-  if (screenHeader->GlobalColors().EntryCount() > 0) {
-    paletteHandle = screenHeader->GlobalColors().MakePaletteHandle();
-    return paletteHandle;
-  }
-  if (frameList->Count() == 0) return nullptr;
-  return frameList->Frame(0).Palette();
-}
-
-void TGIFImage::SetPalette(PaletteHandle palette) {
-  if (palette == paletteHandle) return;
-  paletteHandle = std::move(palette);
-  if (renderCache != nullptr && !SamePaletteColors(renderCache->Palette(), paletteHandle)) {
-    DropRenderCache();
-    SetPaletteModified(true);
-    Changed(this);
-  }
-}
-
-void TGIFImage::LoadFromStream(TStream&) {
-  // FIXME: reading GIF files arrives with the block reader and the LZW
-  // decoder; until then loading fails plainly.
-  throw EInvalidGraphicOperation("Reading GIF files is not available yet");
 }
 
 void TGIFImage::SaveToStream(TStream& stream) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "gif/gif_item.h"
@@ -64,6 +65,8 @@ class TGIFImage : public TGraphic {
   // frames and display settings. Anything else (a bitmap): one frame made
   // from it.
   void Assign(TPersistent* source) override;
+  // Draws frame 0 scaled into `rect` (or tiled), through its mask when it
+  // is transparent. Nothing while a draw of this image is already running.
   void Draw(TCanvas& canvas, const TRect& rect) override;
   // Only the same object is equal.
   bool Equals(TGraphic* other) override { return other == this; }
@@ -75,10 +78,12 @@ class TGIFImage : public TGraphic {
   void SetWidth(int width) override;
   void SetHeight(int height) override;
   // The display palette; raises "No global or local color table defined"
-  // when neither the image nor its first frame has a table.
+  // when neither the image nor its first frame has a table. Any thread.
   PaletteHandle Palette() const override;
   void SetPalette(PaletteHandle palette) override;
 
+  // Reads a whole GIF file. On an error the stream goes back to where it
+  // stood and the image keeps what was read before it.
   void LoadFromStream(TStream& stream) override;
   // Header, frames and trailer; an image without frames raises
   // "Unsupported GIF version" before anything is written.
@@ -101,10 +106,35 @@ class TGIFImage : public TGraphic {
 
   // Whether frames are shown with the fixed 216-colour palette.
   bool UsesFixedPalette() const;
-  TBitmap* RenderCache() const { return renderCache.get(); }
+  // From the "GIF Image" clipboard format (extra bytes after the file are
+  // ignored) or the bitmap format.
+  void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette) override;
+  // The whole-image bitmap as the bitmap format, and the file itself under
+  // "GIF Image"; an empty image offers nothing.
+  void SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& data, PaletteHandle& palette) override;
+
+  // The whole image as drawn, kept until the image changes (image_drawing.cpp):
+  // the logical screen with frame 0 on it, opaque. Null for an empty image.
+  // The whole-image bitmap is made and dropped by the thread that draws the
+  // image (the main thread); other threads only render frames
+  // (TGIFSubImage::EnsureBitmap), which is safe alongside it.
+  TBitmap* EnsureRenderCache();
+  // The same bitmap without anything drawn on it yet (for a painter).
+  TBitmap* PrepareRenderCache();
+  TBitmap* RenderCache() const;
   // Asks the active painter to stop and forgets the whole-image bitmap.
   void DropRenderCache();
+  // The whole-image bitmap stretched into `rect`, or tiled unscaled.
+  void DrawRenderCache(TCanvas& canvas, const TRect& rect);
   void StopAllPainters();
+
+  // The size drawing lays the frames out in: the logical screen, except that
+  // a side of 0 (which would scale every frame to nothing) takes frame 0's
+  // extent on that side.
+  void DrawingSize(int& width, int& height) const;
+  // Raises "Image too large …" when a picture of width × height pixels at
+  // `bytes_per_pixel` would take more than pictureSizeLimit.
+  void CheckPictureSize(int width, int height, int bytes_per_pixel) const;
 
   // Settings (see gif_defaults).
   uint16_t paintFlags = gif_defaults::kPaintFlags;
@@ -124,18 +154,36 @@ class TGIFImage : public TGraphic {
   TNotifyEvent afterPaintHandler;
   TNotifyEvent loopHandler;
   TNotifyEvent endHandler;
+  // The most bytes a frame's indices or the whole-image bitmap may take
+  // (the picture layer's limit). Larger ones are refused before anything is
+  // allocated, so that a few bytes of a damaged file never ask for more.
+  uint64_t pictureSizeLimit = kMaxBitmapBytes;
+
+ protected:
+  // A bitmap target receives the whole-image bitmap; anything else is the
+  // cannot-assign error.
+  void AssignTo(TPersistent* dest) override;
 
  private:
   void CopyImage(TGIFImage& source);
+  // The draw of an image that plays its frames.
+  void DrawAnimated(TCanvas& canvas, const TRect& rect);
+  // The whole-image bitmap, blank, of the drawing size.
+  std::unique_ptr<TBitmap> NewRenderCache();
+  void KeepRenderCache(std::unique_ptr<TBitmap> cache);
   // Sets the logical screen's width (horizontal) or height.
   void SetScreenSide(int value, bool horizontal);
 
-  mutable bool paletteGuard = false;
+  bool paintingNow = false;
   std::unique_ptr<TGIFImageList> frameList;
   std::unique_ptr<TGIFHeader> screenHeader;
+  // Guards paletteHandle, renderCache and renderCachePalette: a painter
+  // thread asks for the palette while it renders frames.
+  mutable std::mutex renderStateLock;
   mutable PaletteHandle paletteHandle;
   std::unique_ptr<TGIFPainterRegistry> painterRegistry;
   std::unique_ptr<TBitmap> renderCache;
+  PaletteHandle renderCachePalette;
 };
 
 }  // namespace mirelo

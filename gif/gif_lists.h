@@ -68,6 +68,9 @@ class TGIFImageList : public TGIFList {
   std::unique_ptr<TGIFSubImage> Remove(const TGIFSubImage* frame);
   // Every frame, with a progress notification after each.
   void SaveToStream(TStream& stream) override;
+  // The block loop: reads frames until the trailer, a byte that starts no
+  // block, or the end of the stream; `parent` is the image that owns the list.
+  void LoadFromStream(TStream& stream, TGIFImage& parent);
 };
 
 }  // namespace mirelo

@@ -7,6 +7,7 @@
 
 #include "gif/gif_exception.h"
 #include "platform/stream.h"
+#include "platform/stream_reader.h"
 
 namespace mirelo {
 
@@ -36,11 +37,12 @@ uint32_t LoadU32le(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The stream read in large pieces, so that a file is not read a sub-block
-// at a time; what was read and not used is given back at the end.
+// The stream read in large pieces through the checked reader, so that a file
+// is not read a sub-block at a time; what was read and not used is given
+// back at the end.
 class TReadAhead {
  public:
-  explicit TReadAhead(TStream& stream) : stream_(stream) {}
+  explicit TReadAhead(TStream& stream) : reader_(stream, &RaisePrematureEnd) {}
 
   // -1 at the end of the stream.
   int ReadByte() {
@@ -65,23 +67,23 @@ class TReadAhead {
       pos_ += n;
       return;
     }
-    stream_.Seek(static_cast<int64_t>(n - (end_ - pos_)), TSeekOrigin::soCurrent);
+    reader_.SeekRelative(static_cast<int64_t>(n - (end_ - pos_)));
     pos_ = end_ = 0;
   }
   // Sets the stream back to the first byte not consumed.
   void GiveBack() {
-    if (end_ > pos_) stream_.Seek(-static_cast<int64_t>(end_ - pos_), TSeekOrigin::soCurrent);
+    if (end_ > pos_) reader_.SeekRelative(-static_cast<int64_t>(end_ - pos_));
     pos_ = end_ = 0;
   }
 
  private:
   bool Fill() {
     pos_ = 0;
-    end_ = stream_.Read(buffer_.data(), buffer_.size());
+    end_ = reader_.ReadUpTo(buffer_.data(), buffer_.size());
     return end_ > 0;
   }
 
-  TStream& stream_;
+  StreamByteReader reader_;
   std::array<uint8_t, kReadAheadBytes> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;

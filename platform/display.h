@@ -3,9 +3,11 @@
 
 namespace mirelo {
 
-// Bits per pixel of the display: 32 (true colour). Tests may pretend a
-// palette display.
+// Bits per pixel of the display: 32 (true colour) until the window program
+// measures its screen at start-up, before any thread draws. Tests may
+// pretend a palette display.
 int ScreenBitsPerPixel();
+void SetScreenBitsPerPixel(int bits);
 void SetScreenBitsPerPixelForTesting(int bits);
 
 }  // namespace mirelo

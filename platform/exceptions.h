@@ -61,6 +61,7 @@ inline constexpr const char* kCannotAssign = "%s を %s に代入できません
 inline constexpr const char* kOutOfMemory = "メモリが不足しています";
 inline constexpr const char* kOutOfResources = "システムリソースが不足しています";
 inline constexpr const char* kIniWriteError = "%s に書き込めません";
+inline constexpr const char* kUnsupportedClipboardFormat = "Unsupported clipboard format";
 }  // namespace texts
 
 }  // namespace mirelo

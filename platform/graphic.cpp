@@ -49,11 +49,11 @@ void TGraphic::SaveToFile(const std::string& path) {
 }
 
 void TGraphic::LoadFromClipboardFormat(TClipboardFormat, const TClipboardData&, PaletteHandle) {
-  throw EInvalidGraphic("Unsupported clipboard format");
+  throw EInvalidGraphic(texts::kUnsupportedClipboardFormat);
 }
 
 void TGraphic::SaveToClipboardFormat(TClipboardFormat&, TClipboardData&, PaletteHandle&) {
-  throw EInvalidGraphic("Unsupported clipboard format");
+  throw EInvalidGraphic(texts::kUnsupportedClipboardFormat);
 }
 
 void TGraphic::SetModified(bool value) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/color.h"
@@ -53,12 +54,14 @@ using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage,
                                           const TRect& rect, const std::string& message)>;
 
 // Data on the clipboard in one format: raw bytes, or a bitmap for the
-// bitmap format.
+// bitmap format. A copy may offer the same picture in further formats at
+// once (a graphic's own file beside its bitmap).
 using TClipboardFormat = uint16_t;
 inline constexpr TClipboardFormat CF_BITMAP = 2;
 struct TClipboardData {
   std::vector<uint8_t> bytes;
   std::shared_ptr<TBitmap> bitmap;
+  std::vector<std::pair<TClipboardFormat, std::vector<uint8_t>>> alsoOffered;
 };
 
 class TGraphic : public TPersistent {

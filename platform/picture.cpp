@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/bitmap.h"
+#include "platform/clipboard_formats.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -84,6 +85,14 @@ void TPicture::SaveToFile(const std::string& path) {
   if (graphic_) graphic_->SaveToFile(path);
 }
 
+void TPicture::LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette) {
+  const TGraphicFactory* factory = PictureClipboardFormats().Find(format);
+  if (factory == nullptr) throw EInvalidGraphic(texts::kUnsupportedClipboardFormat);
+  std::unique_ptr<TGraphic> graphic = (*factory)();
+  graphic->LoadFromClipboardFormat(format, data, std::move(palette));
+  SetGraphic(std::move(graphic));
+}
+
 void TPicture::Assign(TPersistent* source) {
   if (source == nullptr) {
     SetGraphic(nullptr);
@@ -123,7 +132,15 @@ void TPicture::RegisterFileFormat(const std::string& extension, const std::strin
   PictureFileFormats().Add(extension, description, class_name, std::move(factory));
 }
 
-void TPicture::UnregisterGraphicClass(const std::string& class_name) { PictureFileFormats().Remove(class_name); }
+void TPicture::RegisterClipboardFormat(TClipboardFormat format, const std::string& class_name,
+                                       TGraphicFactory factory) {
+  PictureClipboardFormats().Add(format, class_name, std::move(factory));
+}
+
+void TPicture::UnregisterGraphicClass(const std::string& class_name) {
+  PictureFileFormats().Remove(class_name);
+  PictureClipboardFormats().Remove(class_name);
+}
 
 void RegisterPlatformFormats() {
   TPicture::RegisterFileFormat("bmp", "ビットマップ", "TBitmap", [] { return std::make_unique<TBitmap>(); });

@@ -68,6 +68,10 @@ class TPicture : public TPersistent {
   // the extension of `path`.
   void LoadFromOpenFile(const std::string& path, TStream& stream);
   void SaveToFile(const std::string& path);
+  // A new graphic of the class that reads the clipboard format (a bitmap for
+  // the bitmap format) reads the data and is kept; an unknown format raises
+  // "Unsupported clipboard format" and the previous graphic stays.
+  void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette);
 
   // From another picture or graphic a copy of its graphic is made; null
   // empties the picture.
@@ -78,6 +82,10 @@ class TPicture : public TPersistent {
 
   static void RegisterFileFormat(const std::string& extension, const std::string& description,
                                  const std::string& class_name, TGraphicFactory factory);
+  // Graphics of the class read the clipboard format (see clipboard_formats.h).
+  static void RegisterClipboardFormat(TClipboardFormat format, const std::string& class_name,
+                                      TGraphicFactory factory);
+  // Withdraws the class's file and clipboard formats.
   static void UnregisterGraphicClass(const std::string& class_name);
 
  protected:

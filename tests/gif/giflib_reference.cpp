@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace mirelo::testing {
 
@@ -30,6 +31,12 @@ std::vector<TColor> ColorsOf(const ColorMapObject* map) {
   return colors;
 }
 
+// giflib has no text for some of its codes.
+std::string ErrorText(int code) {
+  const char* text = GifErrorString(code);
+  return text != nullptr ? text : "giflib error " + std::to_string(code);
+}
+
 }  // namespace
 
 ReferenceGif DecodeWithGiflib(std::span<const uint8_t> bytes) {
@@ -39,11 +46,11 @@ ReferenceGif DecodeWithGiflib(std::span<const uint8_t> bytes) {
   int error = 0;
   GifFileType* file = DGifOpen(&source, &ReadFromSpan, &error);
   if (file == nullptr) {
-    result.error = GifErrorString(error);
+    result.error = ErrorText(error);
     return result;
   }
   if (DGifSlurp(file) != GIF_OK) {
-    result.error = GifErrorString(file->Error);
+    result.error = ErrorText(file->Error);
     DGifCloseFile(file, &error);
     return result;
   }

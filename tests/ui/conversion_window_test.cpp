@@ -9,6 +9,7 @@
 #include "ui/folder_controls.h"
 #include "ui/image_pane.h"
 #include "core/window_texts.h"
+#include "gif/gif_image.h"
 #include "platform/jpeg_image.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -187,9 +188,7 @@ TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
   EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 4) << "the selection does not move";
 }
 
-TEST_F(ConversionWindowTest, GifResultsWithoutAReaderDoNotStopTheBatch) {
-  // GIF files are written but not read yet: the result preview is emptied
-  // and the run goes on.
+TEST_F(ConversionWindowTest, GifResultsShowInTheResultPreview) {
   const std::string in = Folder("in", {"a.bmp", "b.bmp", "c.bmp"});
   const std::string out = Folder("out");
   TForm1& form = OpenWith(in, out);
@@ -198,7 +197,9 @@ TEST_F(ConversionWindowTest, GifResultsWithoutAReaderDoNotStopTheBatch) {
   form.bbtn_LstConv->click();
   EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.gif", "b.gif", "c.gif"}));
-  EXPECT_EQ(form.img_OutPicture->Picture().Graphic(), nullptr);
+  EXPECT_NE(dynamic_cast<TGIFImage*>(form.img_OutPicture->Picture().Graphic()), nullptr);
+  EXPECT_EQ(form.img_OutPicture->Picture().Width(), 4) << "the third result";
+  EXPECT_EQ(form.img_OutPicture->Picture().Height(), 5);
 }
 
 TEST_F(ConversionWindowTest, ABatchErrorStopsTheRunAndLeavesTheButtonsUsable) {
