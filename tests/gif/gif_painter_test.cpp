@@ -199,8 +199,10 @@ TEST_F(GIFPainterTest, DelaysAndSpeedsAsMeasured) {
     double at_most_total_ms;
   };
   const Case cases[] = {
-      {100, {1, -1, 1}, {27, 95}, 2000},   // 1 unit → 3 (30 ms); none → 10 (100 ms)
-      {200, {10, 10}, {45}, 95 + 1000},    // twice as fast: 50 ms
+      // 1 unit → 3 (30 ms); none → 10 (100 ms). The bounds leave room for
+      // the half of a late frame's overrun that the next wait gives back.
+      {100, {1, -1, 1}, {20, 80}, 2000},
+      {200, {10, 10}, {35}, 98},  // twice as fast: 50 ms, not 100
       {-1, {100, 100, 100}, {0, 0}, 400},  // no waiting at all
   };
   for (const Case& c : cases) {

@@ -54,30 +54,37 @@ void RunEvents(int ms) {
   while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-class AnimationTest : public MainWindowTest {};
+class AnimationTest : public MainWindowTest {
+ protected:
+  // Opens the window with the animation in the result pane and runs the
+  // event loop until the pane has shown both colours.
+  TImage& PlayInResultPane() {
+    const std::string path = Folder("gifs") + "/anim.gif";
+    WriteAnimation(path);
+    TImage* pane = Open().img_OutPicture;
+    pane->Picture().LoadFromFile(path);
+    std::set<QRgb> colours;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000 && colours.size() < 2) {
+      RunEvents(30);
+      colours.insert(pane->grab().toImage().pixel(pane->width() / 2, pane->height() / 2));
+    }
+    EXPECT_EQ(colours, (std::set<QRgb>{qRgb(255, 0, 0), qRgb(0, 0, 255)}));
+    return *pane;
+  }
+};
 
 TEST_F(AnimationTest, PlaysInTheResultPaneWhileTheWindowAnswersAndEndsWithIt) {
-  const std::string path = Folder("gifs") + "/anim.gif";
-  WriteAnimation(path);
-  TForm1& form = Open();
-  TImage* pane = form.img_OutPicture;
+  TImage& pane = PlayInResultPane();
+  TForm1& form = *form_;
+  // Only the event loop runs now: the painter's change reports repaint the
+  // pane, about ten frames in half a second.
   PaintCounter counter;
-  pane->installEventFilter(&counter);
-  pane->Picture().LoadFromFile(path);
-
-  // Only the event loop runs: the painter's change reports repaint the pane.
-  std::set<QRgb> colours;
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < 3000 && colours.size() < 2) {
-    RunEvents(30);
-    colours.insert(pane->grab().toImage().pixel(pane->width() / 2, pane->height() / 2));
-  }
-  EXPECT_EQ(colours, (std::set<QRgb>{qRgb(255, 0, 0), qRgb(0, 0, 255)}));
-  const int paints_before = counter.paints;
+  pane.installEventFilter(&counter);
   RunEvents(500);
-  // About ten frames in half a second; the pane was told of each.
-  EXPECT_GE(counter.paints - paints_before, 4);
+  pane.removeEventFilter(&counter);
+  EXPECT_GE(counter.paints, 4);
 
   // A click is answered while it plays.
   const bool grayscale = form.spbtn_ImgGrayscale->isChecked();
@@ -87,13 +94,27 @@ TEST_F(AnimationTest, PlaysInTheResultPaneWhileTheWindowAnswersAndEndsWithIt) {
 
   // Closing the window with the painter running.
   EXPECT_EQ(TThread::ReleasedThreadCount(), 1);
-  pane->removeEventFilter(&counter);
   form.close();
   QElapsedTimer closing;
   closing.start();
   form_.reset();
   EXPECT_LT(closing.elapsed(), 100);
   EXPECT_EQ(TThread::ReleasedThreadCount(), 0);
+}
+
+TEST_F(AnimationTest, ProgramShutDownEndsThePainterBeforeTheWindowGoes) {
+  TImage& pane = PlayInResultPane();
+  // What the program does once its event loop has returned.
+  QElapsedTimer stopping;
+  stopping.start();
+  TThread::EndReleasedThreads();
+  EXPECT_LT(stopping.elapsed(), 100);
+  EXPECT_EQ(TThread::ReleasedThreadCount(), 0);
+  // The last frame drawn stays in the pane.
+  EXPECT_TRUE(pane.ShowsPicture());
+  const QRgb shown = pane.grab().toImage().pixel(pane.width() / 2, pane.height() / 2);
+  EXPECT_TRUE(shown == qRgb(255, 0, 0) || shown == qRgb(0, 0, 255));
+  form_.reset();
 }
 
 }  // namespace
