@@ -66,7 +66,11 @@ class TGIFImage : public TGraphic {
   // from it.
   void Assign(TPersistent* source) override;
   // Draws frame 0 scaled into `rect` (or tiled), through its mask when it
-  // is transparent. Nothing while a draw of this image is already running.
+  // is transparent. An image of several frames with bit 2 of paintFlags
+  // plays them instead: the first draw starts a painter on the whole-image
+  // bitmap and shows its first frame, and every later draw copies that
+  // bitmap (image_animation.cpp). Nothing while a draw of this image is
+  // already running.
   void Draw(TCanvas& canvas, const TRect& rect) override;
   // Only the same object is equal.
   bool Equals(TGraphic* other) override { return other == this; }
