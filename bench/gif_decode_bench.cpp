@@ -1,7 +1,7 @@
 // Decoding the GIF of a 4000 × 3000 photograph (the file our writer makes
 // from the synthetic photograph: its default 216-colour cube and LZW) against
-// giflib's DGifSlurp of the same file in the same run, both from memory into
-// pixel buffers of their own made for each run.
+// giflib's DGifSlurp of the same file in the same run: both read the whole
+// file from memory into an image of their own made for each run.
 //
 //   gif_decode_bench [FILE.gif]     timings (the synthetic photo by default)
 //   gif_decode_bench --peak-memory  peak resident memory of one decode each
@@ -18,7 +18,6 @@
 #include "bench/decoder_comparison.h"
 #include "bench/test_image.h"
 #include "gif/gifimage.h"
-#include "gif/lzw_decoder.h"
 #include "platform/stream.h"
 
 namespace mirelo::bench {
@@ -36,54 +35,12 @@ std::vector<uint8_t> PhotoGif() {
   return out.Data();
 }
 
-struct Frame {
-  int width = 0;
-  int height = 0;
-  bool interlaced = false;
-  std::unique_ptr<uint8_t[]> pixels;
-};
-
-uint8_t Byte(TStream& stream) {
-  uint8_t b = 0;
-  stream.ReadBuffer(&b, 1);
-  return b;
-}
-
-int Word(TStream& stream) {
-  const int low = Byte(stream);
-  return low | (Byte(stream) << 8);
-}
-
-// Skips a colour table announced by a packed-fields byte.
-void SkipColorTable(TStream& stream, uint8_t packed) {
-  if (packed & 0x80) stream.Seek(3 * (2 << (packed & 7)), TSeekOrigin::soCurrent);
-}
-
-// Frame 0 of the file with our LZW decoder, after a minimal walk over the
-// header, the global table, extensions and the image descriptor.
-// FIXME: replace the walk with TGIFImage::LoadFromStream once the reader
-// exists, so that the whole load is measured.
-Frame LoadWithMirelo(const std::vector<uint8_t>& file) {
+// The whole file through our reader (header, blocks, every frame's pixels).
+std::unique_ptr<TGIFImage> LoadWithMirelo(const std::vector<uint8_t>& file) {
   TSpanStream stream(file);
-  // Signature, screen size, packed fields, background and aspect ratio.
-  stream.Seek(10, TSeekOrigin::soBeginning);
-  const uint8_t screen_packed = Byte(stream);
-  stream.Seek(2, TSeekOrigin::soCurrent);
-  SkipColorTable(stream, screen_packed);
-  for (uint8_t block = Byte(stream); block == 0x21; block = Byte(stream)) {
-    Byte(stream);  // label
-    for (uint8_t size = Byte(stream); size != 0; size = Byte(stream)) stream.Seek(size, TSeekOrigin::soCurrent);
-  }
-  Frame frame;
-  stream.Seek(4, TSeekOrigin::soCurrent);
-  frame.width = Word(stream);
-  frame.height = Word(stream);
-  const uint8_t packed = Byte(stream);
-  frame.interlaced = (packed & 0x40) != 0;
-  SkipColorTable(stream, packed);
-  frame.pixels = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(frame.width) * frame.height);
-  ReadFramePixels(stream, frame.pixels.get(), frame.width, frame.height, frame.interlaced, 0, {});
-  return frame;
+  auto image = std::make_unique<TGIFImage>();
+  image->LoadFromStream(stream);
+  return image;
 }
 
 struct MemoryInput {
@@ -119,8 +76,8 @@ void ReportPixels(benchmark::State& state) {
 
 void BM_MireloDecode(benchmark::State& state) {
   for (auto _ : state) {
-    const Frame frame = LoadWithMirelo(File());
-    benchmark::DoNotOptimize(frame.pixels.get());
+    const std::unique_ptr<TGIFImage> image = LoadWithMirelo(File());
+    benchmark::DoNotOptimize(image->Frames().Frame(0).PixelIndices().data());
   }
   ReportPixels(state);
 }
@@ -138,7 +95,7 @@ BENCHMARK(BM_GiflibSlurp)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetit
 
 // One decode by the named side, for the memory report.
 bool DecodeOnce(const std::string& which, const std::vector<uint8_t>& file) {
-  if (which == "mirelo") return LoadWithMirelo(file).pixels != nullptr;
+  if (which == "mirelo") return !LoadWithMirelo(file)->Empty();
   return which == "giflib" && LoadWithGiflib(file);
 }
 

@@ -280,8 +280,7 @@ void TGIFSubImage::BlitFrame(TCanvas& canvas, const TRect& rect, bool transparen
   if (rendering.bitmap == nullptr) return;
   const TBitmap& bitmap = *rendering.bitmap;
   const TBitmap* mask = transparent && hasTransparency ? rendering.mask.get() : nullptr;
-  const TRect source = Rect(0, 0, Width(), Height());
-  const auto blit = [&](const TRect& target) {
+  const auto blit = [&](const TRect& target, const TRect& source) {
     if (mask != nullptr) {
       canvas.MaskedCopyRect(target, bitmap, source, *mask);
     } else {
@@ -289,17 +288,27 @@ void TGIFSubImage::BlitFrame(TCanvas& canvas, const TRect& rect, bool transparen
     }
   };
   if (!tile) {
-    blit(rect);
+    blit(rect, Rect(0, 0, Width(), Height()));
     return;
   }
-  // Unscaled copies, one per copy of the image laid from the top left.
+  // Unscaled copies, one per copy of the image laid from the top left. Each
+  // copy shows the part of the frame inside its own copy of the logical
+  // screen: all of a frame that fits the screen, while a frame larger than
+  // the screen (a damaged file) is not drawn over and over across the
+  // neighbouring copies.
   int step_x = 0;
   int step_y = 0;
   if (ownerImage != nullptr) ownerImage->DrawingSize(step_x, step_y);
   if (step_x <= 0 || step_y <= 0) return;
+  const int64_t shown_width = std::max<int64_t>(0, std::min<int64_t>(Width(), int64_t{step_x} - Left()));
+  const int64_t shown_height = std::max<int64_t>(0, std::min<int64_t>(Height(), int64_t{step_y} - Top()));
+  if (shown_width == 0 || shown_height == 0) return;
+  const TRect source = Rect(0, 0, static_cast<int>(shown_width), static_cast<int>(shown_height));
   for (int64_t x = int64_t{rect.left} + Left(); x < rect.right; x += step_x)
     for (int64_t y = int64_t{rect.top} + Top(); y < rect.bottom; y += step_y)
-      blit(Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + Width(), static_cast<int>(y) + Height()));
+      blit(Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + shown_width),
+                static_cast<int>(y + shown_height)),
+           source);
 }
 
 void TGIFSubImage::AssignTo(TPersistent* dest) {

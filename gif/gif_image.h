@@ -119,6 +119,9 @@ class TGIFImage : public TGraphic {
 
   // The whole image as drawn, kept until the image changes (image_drawing.cpp):
   // the logical screen with frame 0 on it, opaque. Null for an empty image.
+  // The whole-image bitmap is made and dropped by the thread that draws the
+  // image (the main thread); other threads only render frames
+  // (TGIFSubImage::EnsureBitmap), which is safe alongside it.
   TBitmap* EnsureRenderCache();
   // The same bitmap without anything drawn on it yet (for a painter).
   TBitmap* PrepareRenderCache();

@@ -125,11 +125,11 @@ void TBitmap::SetSize(int width, int height) {
   if (width == image_->width && height == image_->height) return;
   auto resized = TBitmapImage::Create(width, height, image_->format);
   resized->colors = image_->colors;
-  const int keep_rows = std::min(height, image_->height);
+  int keep_rows = std::min(height, image_->height);
   const size_t keep_bytes = std::min(resized->stride, image_->stride);
-  // A side of 0 has no pixel memory to copy from (or to).
-  if (keep_bytes > 0)
-    for (int y = 0; y < keep_rows; ++y) std::memcpy(resized->Row(y), image_->Row(y), keep_bytes);
+  // A side of 0 has no rows to copy from or to.
+  if (keep_bytes == 0) keep_rows = 0;
+  for (int y = 0; y < keep_rows; ++y) std::memcpy(resized->Row(y), image_->Row(y), keep_bytes);
   // Bits of pixels beyond the new width may have been copied with the last
   // byte; they are padding and never read.
   image_ = std::move(resized);

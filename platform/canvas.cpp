@@ -67,8 +67,21 @@ void TCanvas::Stretch(const TRect& dest_rect, const TBitmap& source, const TRect
     columns[static_cast<size_t>(x - x0)] = (sx >= 0 && sx < source.Width()) ? static_cast<int>(sx) : -1;
   }
 
+  // Only the source columns the destination samples are decoded: a copy
+  // clipped to a small canvas from a wide source stays cheap.
+  int first_column = source.Width();
+  int last_column = -1;
+  for (int sx : columns) {
+    if (sx < 0) continue;
+    first_column = std::min(first_column, sx);
+    last_column = std::max(last_column, sx);
+  }
+  if (last_column < 0) return;
+  for (int& sx : columns)
+    if (sx >= 0) sx -= first_column;
+
   const TBitmapImage& src = source.Image();
-  std::vector<TRGBQuad> source_row(static_cast<size_t>(src.width));
+  std::vector<TRGBQuad> source_row(static_cast<size_t>(last_column - first_column + 1));
   std::vector<TRGBQuad> out(static_cast<size_t>(x1 - x0));
   int decoded_row = -1;
   const bool any_skipped = mask != nullptr || std::find(columns.begin(), columns.end(), -1) != columns.end();
@@ -78,7 +91,8 @@ void TCanvas::Stretch(const TRect& dest_rect, const TBitmap& source, const TRect
     const int64_t sy = source_rect.top + FloorDiv((y - dest_rect.top) * src_h, dest_h);
     if (sy < 0 || sy >= src.height) continue;
     if (decoded_row != sy) {
-      DecodeRow(src, src.Row(static_cast<int>(sy)), source_row.data());
+      DecodePixels(src.format, src.colors, src.Row(static_cast<int>(sy)), first_column,
+                   last_column - first_column + 1, source_row.data());
       decoded_row = static_cast<int>(sy);
     }
     const uint8_t* mask_row = mask != nullptr && sy < mask->Height() ? mask->ScanLine(static_cast<int>(sy)) : nullptr;
@@ -92,8 +106,9 @@ void TCanvas::Stretch(const TRect& dest_rect, const TBitmap& source, const TRect
       const int sx = columns[i];
       if (sx < 0) continue;
       if (mask != nullptr) {
-        if (mask_row == nullptr || sx >= mask->Width()) continue;
-        if (PackedIndex(mask_row, sx, 1) != 0) continue;
+        const int mask_x = sx + first_column;
+        if (mask_row == nullptr || mask_x >= mask->Width()) continue;
+        if (PackedIndex(mask_row, mask_x, 1) != 0) continue;
       }
       EncodePixels(dest_format, &source_row[static_cast<size_t>(sx)], dest_row, x0 + static_cast<int>(i), 1, &mapper);
     }

@@ -21,6 +21,7 @@
 #include "platform/byte_writer.h"
 #include "platform/stream.h"
 #include "tests/support/jpeg_bytes.h"
+#include "tests/support/reference_png.h"
 #include "tests/support/temp_folder.h"
 
 namespace mirelo {
@@ -364,6 +365,37 @@ TEST(ConvertCommand, WritesPngAndGifUnderTheSourceName) {
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(bytes[1], kind[0] == 'p' ? 'P' : 'I');
   }
+}
+
+TEST(ConvertCommand, ReadsGifInputAsFrameZeroWithoutTransparency) {
+  TempFolder in, out;
+  const std::string gifs = std::string(MIRELO_CORPORA) + "/gif/";
+  fs::copy_file(gifs + "image-gif/samples/sample_1.gif", in / "sample.gif");
+  fs::copy_file(gifs + "pillow/transparent.gif", in / "clear.GIF");
+  std::vector<uint8_t> shifted = {'a', 'b'};
+  const auto whole = ReadWholeFile(in / "sample.gif");
+  shifted.insert(shifted.end(), whole.begin(), whole.end());
+  WriteBytes(in / "shifted.gif", shifted);
+
+  const CommandRun run =
+      RunConvert("--to png -o " + out.Path() + " " + in / "sample.gif " + in / "clear.GIF " + in / "shifted.gif");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(in / "shifted.gif" + ": Invalid GIF signature"), std::string::npos) << run.output;
+  struct Want {
+    const char* file;
+    uint32_t width, height;
+  };
+  for (const Want& want : {Want{"sample.png", 10, 10}, Want{"clear.png", 200, 150}}) {
+    SCOPED_TRACE(want.file);
+    const testing::LibpngRows png = testing::DecodeWithLibpng(ReadWholeFile(out / want.file), testing::LibpngSamples::kExpanded);
+    EXPECT_EQ(png.width, want.width);
+    EXPECT_EQ(png.height, want.height);
+    EXPECT_EQ(png.channels, 3) << "drawn opaque";
+  }
+  // The walkthrough's picture: five red pixels, then five blue ones.
+  const testing::LibpngRows sample = testing::DecodeWithLibpng(ReadWholeFile(out / "sample.png"), testing::LibpngSamples::kExpanded);
+  EXPECT_EQ(std::vector<uint8_t>(sample.Row(0), sample.Row(0) + 3), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(sample.Row(0) + 27, sample.Row(0) + 30), (std::vector<uint8_t>{0, 0, 255}));
 }
 
 TEST(ConvertCommand, RefusesAMissingOutputFolderAndReplacingItsInput) {

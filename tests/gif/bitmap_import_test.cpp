@@ -3,6 +3,7 @@
 // 216-colour cube colour of every pixel (all others, with the defaults).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +23,21 @@ Bytes Save(TGIFImage& image) {
   TMemoryStream out;
   image.SaveToStream(out);
   return Bytes(out.Bytes().begin(), out.Bytes().end());
+}
+
+// Our reader reads the saved file back to frame 0's indices and colours.
+void ExpectReadsBack(TGIFImage& image, const std::string& what) {
+  const Bytes file = Save(image);
+  TSpanStream stream(file);
+  TGIFImage read;
+  read.LoadFromStream(stream);
+  ASSERT_EQ(read.Frames().Count(), 1) << what;
+  const TGIFSubImage& written = image.Frames().Frame(0);
+  const TGIFSubImage& back = read.Frames().Frame(0);
+  EXPECT_TRUE(std::ranges::equal(back.PixelIndices(), written.PixelIndices())) << what;
+  ASSERT_GE(back.LocalColors().EntryCount(), written.LocalColors().EntryCount()) << what;
+  for (int i = 0; i < written.LocalColors().EntryCount(); ++i)
+    ASSERT_EQ(back.LocalColors().ColorAt(i), written.LocalColors().ColorAt(i)) << what << ", colour " << i;
 }
 
 // The cube entry a colour maps to: each component to level (c + 3) div 51.
@@ -128,6 +144,7 @@ TEST(BitmapImport, PalettedBitmapsKeepTheirColoursAndIndices) {
     EXPECT_EQ(frame.Width(), c.width);
     EXPECT_EQ(image.Width(), c.width);
     EXPECT_EQ(image.Height(), c.height);
+    ExpectReadsBack(image, std::to_string(c.colors) + " colours");
     const auto decoded = SaveAndDecode(image);
     ASSERT_EQ(decoded.frames.size(), 1u);
     const auto& out = decoded.frames[0];
@@ -160,6 +177,7 @@ TEST(BitmapImport, TrueColourBitmapsBecomeTheCubeColourOfEveryPixel) {
     image.Assign(bitmap.get());
     const TGIFSubImage& frame = image.Frames().Frame(0);
     ASSERT_EQ(frame.LocalColors().EntryCount(), 256);
+    ExpectReadsBack(image, std::to_string(BitsPerPixel(c.format)) + " bits");
     const Bytes bytes = Save(image);
     EXPECT_EQ(bytes[10], 0x77);
     EXPECT_EQ(bytes[22], 0x87);
@@ -206,7 +224,7 @@ TEST(BitmapImport, TheSourceBitmapNeverChanges) {
   EXPECT_EQ(paletted->PixelFormat(), TPixelFormat::pf4bit);
 }
 
-TEST(BitmapImport, EveryReductionMethodAndDitherKindGivesAFileGiflibReads) {
+TEST(BitmapImport, EveryReductionMethodAndDitherKindGivesAFileGiflibAndOurReaderRead) {
   auto source = MakeBitmap(TPixelFormat::pf24bit, 37, 23, 0, 9);
   struct Setting {
     uint8_t method, dither;
@@ -224,6 +242,7 @@ TEST(BitmapImport, EveryReductionMethodAndDitherKindGivesAFileGiflibReads) {
     image.ditherKind = s.dither;
     image.Assign(&bitmap);
     const TGIFSubImage& frame = image.Frames().Frame(0);
+    ExpectReadsBack(image, "method " + std::to_string(s.method) + ", dither " + std::to_string(s.dither));
     const auto decoded = SaveAndDecode(image);
     ASSERT_EQ(decoded.frames.size(), 1u) << "method " << int{s.method} << ", dither " << int{s.dither};
     const auto& out = decoded.frames[0];

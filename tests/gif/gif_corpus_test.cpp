@@ -1,5 +1,6 @@
 // The public GIF corpora: every file loads, or fails with the error its
-// table row names, and the first image of every file giflib reads is the
+// table row names, with the size and loop count the pygif suite expects, and
+// the first image of every file giflib reads is the
 // same as giflib's, index for index inside the frame and colour for colour.
 // Every prefix of a few files loads or fails with one of the reader's
 // messages.
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "gif/gifimage.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
 #include "platform/stream.h"
 #include "tests/gif/giflib_reference.h"
 #include "tests/gif/model_test_support.h"
@@ -61,6 +64,27 @@ const std::map<std::string, std::string>& Failures() {
   return failures;
 }
 
+// "key = value" of the pygif suite's expectations beside `gif`; empty when
+// there is no such file or key.
+std::string ConfValue(const fs::path& gif, const std::string& key) {
+  std::ifstream in(fs::path(gif).replace_extension(".conf"));
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(key + " = ")) return line.substr(key.size() + 3);
+  return "";
+}
+
+// The loop count the first loop extension gives, "infinite" for 0, or "0"
+// when there is none (the animation plays once).
+std::string LoopCount(const TGIFImage& image) {
+  for (int i = 0; i < image.Frames().Count(); ++i) {
+    const TGIFExtensionList& list = image.Frames().Frame(i).Extensions();
+    for (int j = 0; j < list.Count(); ++j)
+      if (const auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(&list.Item(j)))
+        return loop->loopCount == 0 ? "infinite" : std::to_string(loop->loopCount);
+  }
+  return "0";
+}
+
 // Texts the reader may raise on a damaged file.
 bool IsReaderMessage(const std::string& message) {
   static const std::vector<std::string> texts = {
@@ -89,6 +113,15 @@ TEST_P(GifCorpus, LoadsLikeGiflibOrFailsAsListed) {
   const std::string error = LoadError(image, bytes);
   const auto failure = Failures().find(GetParam());
   EXPECT_EQ(error, failure == Failures().end() ? "(no error)" : failure->second);
+
+  if (error == "(no error)" && !ConfValue(kCorpus / GetParam(), "width").empty()) {
+    EXPECT_EQ(std::to_string(image.Width()), ConfValue(kCorpus / GetParam(), "width"));
+    EXPECT_EQ(std::to_string(image.Height()), ConfValue(kCorpus / GetParam(), "height"));
+    // A forced animation's loop count is the suite's choice, not the file's.
+    if (ConfValue(kCorpus / GetParam(), "force-animation") != "yes") {
+      EXPECT_EQ(LoopCount(image), ConfValue(kCorpus / GetParam(), "loop-count"));
+    }
+  }
 
   const ReferenceGif reference = DecodeWithGiflib(bytes);
   if (!reference.ok || reference.frames.empty() || error != "(no error)") return;
@@ -127,6 +160,25 @@ TEST(GifCorpusPrefixes, EveryPrefixLoadsOrFailsWithAReaderMessage) {
       const std::string error = LoadError(image, Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n)));
       if (error != "(no error)") {
         EXPECT_TRUE(IsReaderMessage(error)) << n << " bytes: " << error;
+      }
+    }
+  }
+}
+
+TEST(GifFuzzRegressions, EachLoadsOrFailsWithAReaderMessageAndDraws) {
+  for (const auto& entry : fs::directory_iterator(fs::path(MIRELO_FUZZ_REGRESSIONS) / "gif_fuzzer")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    TGIFImage image;
+    const std::string error = LoadError(image, ReadFile(entry.path()));
+    if (error != "(no error)") {
+      EXPECT_TRUE(IsReaderMessage(error)) << error;
+    }
+    for (uint16_t flags : {uint16_t{0}, uint16_t(gif_paint::kTransparent | gif_paint::kTile)}) {
+      image.paintFlags = flags;
+      TBitmap canvas(37, 23, TPixelFormat::pfDevice);
+      const std::string draw_error = ErrorOf([&] { image.Draw(canvas.Canvas(), Rect(0, 0, 37, 23)); });
+      if (draw_error != "(no error)") {
+        EXPECT_EQ(draw_error, "No global or local color table defined");
       }
     }
   }

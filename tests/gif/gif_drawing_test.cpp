@@ -140,6 +140,31 @@ TEST(GIFDrawing, ALogicalScreenOfZeroLaysOutFrameZero) {
   }
 }
 
+TEST(GIFDrawing, TilingShowsOnlyWhatFitsTheLogicalScreen) {
+  // A 2 × 1 frame in a 1 × 1 screen, as a damaged file may have it: pixel 0
+  // transparent, pixel 1 red. Every tiled copy shows the part of the frame
+  // inside its screen (the transparent pixel), so nothing lands on the
+  // canvas, and a wide frame costs no more than the canvas holds.
+  const Bytes file = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 255, 255, 0, 0,
+                      0x21, 0xF9, 0x04, 0x01, 0, 0, 1, 0,
+                      0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
+                      // Code size 2: clear, 1, 0, end in 3-bit codes.
+                      0x02, 0x02, 0x0C, 0x0A, 0x00, 0x3B};
+  TGIFImage image;
+  TSpanStream stream(file);
+  image.LoadFromStream(stream);
+  ASSERT_EQ(image.Frames().Frame(0).Width(), 2);
+  image.paintFlags = gif_paint::kTransparent | gif_paint::kTile;
+  TBitmap canvas(4, 1, TPixelFormat::pfDevice);
+  Fill(canvas);
+  image.Draw(canvas.Canvas(), Rect(0, 0, 4, 1));
+  EXPECT_EQ(Row(canvas, 0), std::vector<TColor>(4, kBackground));
+  image.paintFlags = gif_paint::kTransparent;
+  image.Draw(canvas.Canvas(), Rect(0, 0, 4, 1));
+  EXPECT_EQ(Row(canvas, 0), (std::vector<TColor>{kBackground, kBackground, kBackground, kBackground}))
+      << "scaled, the frame's first pixel fills the screen";
+}
+
 TEST(GIFDrawing, DrawingWithoutAnyColourTableRaises) {
   TGIFImage image;
   AddFrame(image, 0, 0, 2, 1, {}, {0, 1});

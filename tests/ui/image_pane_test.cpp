@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPixmap>
+#include <filesystem>
 #include <functional>
 
 #include "platform/bitmap.h"
@@ -56,10 +57,19 @@ class UndrawablePictureTest : public MainWindowTest {
   }
 };
 
+// A picture that loads and raises when drawn: a PNG indexing past its
+// palette, and a GIF without any colour table.
+struct Undrawable {
+  const char* file;
+  int kind;  // the conversion kind whose results the output list shows
+  const char* mask;
+  std::string error;
+};
+
 TEST_F(UndrawablePictureTest, EveryPaneReportsItOnceAndStopsDrawingIt) {
   const std::string pictures = Folder("pictures");
-  const std::string undrawable = pictures + "/undrawable.png";
-  WriteUndrawablePng(undrawable);
+  WriteUndrawablePng(pictures + "/undrawable.png");
+  std::filesystem::copy_file(std::string(MIRELO_CORPORA) + "/gif/pillow/no_palette.gif", pictures + "/undrawable.gif");
   TForm1& form = Open();
   TfrmDirSelect& folder_dialog = *form.FolderDialog();
   QFileDialog file_chooser;
@@ -67,47 +77,53 @@ TEST_F(UndrawablePictureTest, EveryPaneReportsItOnceAndStopsDrawingIt) {
   TImage* chooser_preview = AddPicturePreview(file_chooser, dialogs_);
   ASSERT_NE(chooser_preview, nullptr);
 
-  // Each pane, and how the window fills it with a file.
-  struct Pane {
-    const char* name;
-    TImage* pane;
-    std::function<void()> show_file;
-  };
-  const Pane panes[] = {
-      {"source preview", form.img_InPicture, [&] { form.img_InPicture->Picture().LoadFromFile(undrawable); }},
-      {"result preview", form.img_OutPicture,
-       [&] {
-         ChooseInputFolder(pictures);
-         Pick(form.cmbCnvKind, 1);  // BMP → PNG lists the PNG files
-         ClickRow(form.cklstbox_OutFileBox, 0);
-       }},
-      {"folder dialog preview", folder_dialog.imgFilePicture,
-       [&] {
-         folder_dialog.PrepareDialog("t", pictures, "*.png");
-         folder_dialog.FileListBox1->setCurrentRow(0);
-         emit folder_dialog.FileListBox1->itemClicked(folder_dialog.FileListBox1->item(0));
-       }},
-      {"file chooser preview", chooser_preview, [&] { emit file_chooser.currentChanged(QString::fromStdString(undrawable)); }},
-  };
-  for (const Pane& pane : panes) {
-    SCOPED_TRACE(pane.name);
-    dialogs_.errors.clear();
-    pane.show_file();
-    ASSERT_TRUE(dialogs_.errors.empty()) << "the file loads: " << dialogs_.errors.front();
-    ASSERT_NE(pane.pane->Picture().Graphic(), nullptr);
+  for (const Undrawable& picture : {Undrawable{"undrawable.png", 1, "*.png", kUndrawablePngError},
+                                    Undrawable{"undrawable.gif", 2, "*.gif", "No global or local color table defined"}}) {
+    SCOPED_TRACE(picture.file);
+    const std::string undrawable = pictures + "/" + picture.file;
+    // Each pane, and how the window fills it with a file.
+    struct Pane {
+      const char* name;
+      TImage* pane;
+      std::function<void()> show_file;
+    };
+    const Pane panes[] = {
+        {"source preview", form.img_InPicture, [&] { form.img_InPicture->Picture().LoadFromFile(undrawable); }},
+        {"result preview", form.img_OutPicture,
+         [&] {
+           ChooseInputFolder(pictures);
+           Pick(form.cmbCnvKind, picture.kind);  // lists the results of that kind
+           ClickRow(form.cklstbox_OutFileBox, 0);
+         }},
+        {"folder dialog preview", folder_dialog.imgFilePicture,
+         [&] {
+           folder_dialog.PrepareDialog("t", pictures, picture.mask);
+           folder_dialog.FileListBox1->setCurrentRow(0);
+           emit folder_dialog.FileListBox1->itemClicked(folder_dialog.FileListBox1->item(0));
+         }},
+        {"file chooser preview", chooser_preview,
+         [&] { emit file_chooser.currentChanged(QString::fromStdString(undrawable)); }},
+    };
+    for (const Pane& pane : panes) {
+      SCOPED_TRACE(pane.name);
+      dialogs_.errors.clear();
+      pane.show_file();
+      ASSERT_TRUE(dialogs_.errors.empty()) << "the file loads: " << dialogs_.errors.front();
+      ASSERT_NE(pane.pane->Picture().Graphic(), nullptr);
 
-    Paint(*pane.pane);
-    EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{kUndrawablePngError}));
-    EXPECT_FALSE(pane.pane->ShowsPicture());
-    Paint(*pane.pane);
-    EXPECT_EQ(dialogs_.errors.size(), 1u) << "reported once";
+      Paint(*pane.pane);
+      EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{picture.error}));
+      EXPECT_FALSE(pane.pane->ShowsPicture());
+      Paint(*pane.pane);
+      EXPECT_EQ(dialogs_.errors.size(), 1u) << "reported once";
 
-    // Another picture is drawn again.
-    pane.pane->Picture().Bitmap().SetSize(3, 3);
-    EXPECT_TRUE(pane.pane->ShowsPicture());
-    Paint(*pane.pane);
-    EXPECT_EQ(dialogs_.errors.size(), 1u);
-    pane.pane->Picture().Assign(nullptr);
+      // Another picture is drawn again.
+      pane.pane->Picture().Bitmap().SetSize(3, 3);
+      EXPECT_TRUE(pane.pane->ShowsPicture());
+      Paint(*pane.pane);
+      EXPECT_EQ(dialogs_.errors.size(), 1u);
+      pane.pane->Picture().Assign(nullptr);
+    }
   }
   EXPECT_TRUE(form.isVisible()) << "the program goes on";
 }
