@@ -191,6 +191,13 @@ void TGIFSubImage::SetPalette(PaletteHandle palette) {
 
 std::shared_ptr<TBitmap> TGIFSubImage::EnsureBitmap() { return CurrentRendering(false).bitmap; }
 
+bool TGIFSubImage::RenderQuietly() {
+  Lock lock(renderLock);
+  if (renderedBitmap != nullptr || Empty()) return false;
+  RenderLocked(false);
+  return renderedBitmap != nullptr;
+}
+
 bool TGIFSubImage::EnsureMask() { return CurrentRendering(true).mask != nullptr; }
 
 TGIFSubImage::TRendering TGIFSubImage::CurrentRendering(bool want_mask) {
@@ -211,10 +218,10 @@ TGIFSubImage::TRendering TGIFSubImage::CurrentRendering(bool want_mask) {
   return rendering;
 }
 
-void TGIFSubImage::RenderLocked() {
+void TGIFSubImage::RenderLocked(bool report_progress) {
   TGIFImage* image = ownerImage;
   const auto notify = [&](TProgressStage stage, uint8_t percent, bool redraw) {
-    if (image != nullptr) image->Progress(this, stage, percent, redraw, TRect{}, gif_texts::kRendering);
+    if (image != nullptr && report_progress) image->Progress(this, stage, percent, redraw, TRect{}, gif_texts::kRendering);
   };
   notify(TProgressStage::psStarting, 0, false);
   try {
@@ -243,13 +250,13 @@ void TGIFSubImage::RenderLocked() {
     renderedBitmap = std::move(bitmap);
   } catch (const EAbort&) {
     // A silent abort leaves the frame without a bitmap.
-    notify(TProgressStage::psEnding, 0, image != nullptr && image->PaletteModified());
+    notify(TProgressStage::psEnding, 0, report_progress && image != nullptr && image->PaletteModified());
     return;
   } catch (...) {
-    notify(TProgressStage::psEnding, 0, image != nullptr && image->PaletteModified());
+    notify(TProgressStage::psEnding, 0, report_progress && image != nullptr && image->PaletteModified());
     throw;
   }
-  notify(TProgressStage::psEnding, 100, image != nullptr && image->PaletteModified());
+  notify(TProgressStage::psEnding, 100, report_progress && image != nullptr && image->PaletteModified());
 }
 
 TRect TGIFSubImage::FrameRectIn(const TRect& dest) const {

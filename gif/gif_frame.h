@@ -113,6 +113,10 @@ class TGIFSubImage : public TGIFItem {
   // request and kept; null for an empty frame. A transparent frame gets its
   // mask in the same pass.
   std::shared_ptr<TBitmap> EnsureBitmap();
+  // The same for a thread other than the main thread (a painter rendering
+  // ahead): no progress and no change report, which are the main thread's
+  // to deliver. True when a rendering ran.
+  bool RenderQuietly();
   // Whether the frame has a mask (a transparent frame some of whose pixels
   // use the transparent index), rendering again when none was built yet.
   bool EnsureMask();
@@ -143,7 +147,7 @@ class TGIFSubImage : public TGIFItem {
   // asked for and none was built yet).
   TRendering CurrentRendering(bool want_mask);
   // Builds renderedBitmap (and the mask) with renderLock held.
-  void RenderLocked();
+  void RenderLocked(bool report_progress = true);
   PaletteHandle OwnPaletteLocked();
   // Reads the pixel data that follow the descriptor and local table.
   void ReadPixels(TStream& stream);

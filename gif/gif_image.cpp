@@ -28,6 +28,7 @@ TGIFImage::TGIFImage()
 TGIFImage::~TGIFImage() {
   StopAllPainters();
   Reset();
+  DetachPainters();
   painterRegistry.reset();
   frameList.reset();
   screenHeader.reset();
@@ -42,12 +43,6 @@ void TGIFImage::Reset() {
   screenHeader->ScreenDescriptor().SetHeight(0);
   screenHeader->PreparePackedFields();
   SetPalette(nullptr);
-}
-
-void TGIFImage::StopAllPainters() {
-  // FIXME: painters arrive with animation; until then none is ever
-  // registered, so there is nothing to stop.
-  DropRenderCache();
 }
 
 int TGIFImage::AddFrame(std::unique_ptr<TGIFSubImage> frame) {

@@ -66,7 +66,11 @@ class TGIFImage : public TGraphic {
   // from it.
   void Assign(TPersistent* source) override;
   // Draws frame 0 scaled into `rect` (or tiled), through its mask when it
-  // is transparent. Nothing while a draw of this image is already running.
+  // is transparent. An image of several frames with bit 2 of paintFlags
+  // plays them instead: the first draw starts a painter on the whole-image
+  // bitmap and shows its first frame, and every later draw copies that
+  // bitmap (image_animation.cpp). Nothing while a draw of this image is
+  // already running.
   void Draw(TCanvas& canvas, const TRect& rect) override;
   // Only the same object is equal.
   bool Equals(TGraphic* other) override { return other == this; }
@@ -122,11 +126,25 @@ class TGIFImage : public TGraphic {
   // The same bitmap without anything drawn on it yet (for a painter).
   TBitmap* PrepareRenderCache();
   TBitmap* RenderCache() const;
-  // Asks the active painter to stop and forgets the whole-image bitmap.
+  // Stops the active painter (waiting for it on the main thread) and
+  // forgets the whole-image bitmap.
   void DropRenderCache();
   // The whole-image bitmap stretched into `rect`, or tiled unscaled.
   void DrawRenderCache(TCanvas& canvas, const TRect& rect);
+
+  // Animation (image_animation.cpp). Makes and registers a painter that
+  // draws on `canvas` in `rect`; `slot` (may be null) then refers to it. A
+  // threaded painter comes back suspended and owned by the thread layer;
+  // an unthreaded one plays to its end here, raises what it kept, and the
+  // result is null. Null also for an empty image or rectangle.
+  TGIFPainter* StartPainter(TGIFPainter** slot, TCanvas* canvas, uint16_t flags, const TRect& rect);
+  // Stops the painter the draw started and waits for its end (serving the
+  // main thread's queue), then drops the whole-image bitmap.
+  void StopActivePainter();
+  // Stops every painter of the image and waits for the threaded ones.
   void StopAllPainters();
+  // The painter the draw started, or null (main thread).
+  TGIFPainter* ActivePainter() const { return activePainter; }
 
   // The size drawing lays the frames out in: the logical screen, except that
   // a side of 0 (which would scale every frame to nothing) takes frame 0's
@@ -166,6 +184,12 @@ class TGIFImage : public TGraphic {
 
  private:
   void CopyImage(TGIFImage& source);
+  // Asks the active painter to stop and, on the main thread, waits for its
+  // end unless one of its steps is what called.
+  void EndActivePainter();
+  // At destruction: painters still registered (their step is what destroys
+  // the image) forget it.
+  void DetachPainters();
   // The draw of an image that plays its frames.
   void DrawAnimated(TCanvas& canvas, const TRect& rect);
   // The whole-image bitmap, blank, of the drawing size.
@@ -182,6 +206,7 @@ class TGIFImage : public TGraphic {
   mutable std::mutex renderStateLock;
   mutable PaletteHandle paletteHandle;
   std::unique_ptr<TGIFPainterRegistry> painterRegistry;
+  TGIFPainter* activePainter = nullptr;  // owned by the thread layer or by StartPainter
   std::unique_ptr<TBitmap> renderCache;
   PaletteHandle renderCachePalette;
 };

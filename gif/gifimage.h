@@ -1,7 +1,7 @@
 // The GIF codec: a GIF file held as a tree of objects (image, header with the
 // global colour table, frames with local colour tables and extensions),
 // written with LZW or run-length compression, made from bitmaps with
-// colour reduction, read back and drawn.
+// colour reduction, read back, drawn and played.
 #pragma once
 
 #include "gif/color_map.h"
@@ -12,4 +12,5 @@
 #include "gif/gif_image.h"
 #include "gif/gif_item.h"
 #include "gif/gif_lists.h"
+#include "gif/gif_painter.h"
 #include "gif/gif_registration.h"

@@ -98,13 +98,6 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
                                 (paintFlags & gif_paint::kTile) != 0);
 }
 
-void TGIFImage::DrawAnimated(TCanvas& canvas, const TRect& rect) {
-  // FIXME: a painter plays the frames once animation exists; until then an
-  // animated image shows frame 0 as a still one does, and never waits.
-  frameList->Frame(0).DrawFrame(canvas, rect, (paintFlags & gif_paint::kTransparent) != 0,
-                                (paintFlags & gif_paint::kTile) != 0);
-}
-
 TBitmap* TGIFImage::RenderCache() const {
   Lock lock(renderStateLock);
   return renderCache.get();
@@ -162,7 +155,8 @@ TBitmap* TGIFImage::PrepareRenderCache() {
 }
 
 void TGIFImage::DropRenderCache() {
-  // FIXME: the active painter is asked to stop here once animation exists.
+  // The painter draws on the bitmap: it ends first.
+  EndActivePainter();
   std::unique_ptr<TBitmap> dropped;
   Lock lock(renderStateLock);
   dropped = std::move(renderCache);

@@ -1,0 +1,26 @@
+#include "gif/painter_timing.h"
+
+#include <algorithm>
+
+#include "gif/gif_extensions.h"
+#include "gif/gif_frame.h"
+
+namespace mirelo {
+
+int FrameDelayUnits(const TGIFSubImage& frame, bool threaded) {
+  const TGIFGraphicControlExtension* control = frame.ControlBlock();
+  if (control == nullptr || control->Delay() == 0) return gif_timing::kDefaultDelayUnits;
+  int delay = std::max<int>(control->Delay(), gif_timing::kMinimumDelayUnits);
+  if (!threaded) delay = std::min(delay, gif_timing::kUnthreadedMaximumDelayUnits);
+  return delay;
+}
+
+int64_t PlannedWaitMilliseconds(int delay_units, int64_t overrun_ms, int speed_percent) {
+  // Half the overrun, truncated toward zero, comes off this wait.
+  const int64_t at_normal_speed = int64_t{delay_units} * gif_timing::kMillisecondsPerDelayUnit - overrun_ms / 2;
+  const int64_t product = at_normal_speed * 100;
+  const int64_t half = speed_percent / 2;
+  return product < 0 ? (product - half) / speed_percent : (product + half) / speed_percent;
+}
+
+}  // namespace mirelo
