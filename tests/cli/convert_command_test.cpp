@@ -283,16 +283,19 @@ TEST(ConvertCommand, AMemoryLimitKeepsPicturesOutOfFlightTogether) {
   TempFolder in;
   for (unsigned i = 1; i <= 2; ++i) WriteBitmap(in / ("noise" + std::to_string(i) + ".bmp"), 2000, 1500, i);
   // Each needs about 9 + 24 + 9 MB by the budget's reckoning: 60M holds one.
+  // The bitmaps' rows are mapped from their files and cost no heap, so the
+  // pictures are turned: the turned copy (12 MB each) is what they hold in
+  // flight.
   std::vector<long> peaks;
   for (const char* limit : {"4G", "60M"}) {
     TempFolder out;
-    const pid_t child = SpawnConvert({"--to", "jpg", "-j", "2", "--memory-limit", limit, "-o", out.Path(), in.Path()});
+    const pid_t child = SpawnConvert({"--to", "jpg", "--rotate", "90", "-j", "2", "--memory-limit", limit, "-o", out.Path(), in.Path()});
     const ChildEnd end = WaitForChild(child);
     EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << limit;
     EXPECT_EQ(FilesIn(out.Path()), (std::vector<std::string>{"noise1.jpg", "noise2.jpg"})) << limit;
     peaks.push_back(end.max_rss_kb);
   }
-  // One picture in flight instead of two: about one decoded picture (9 MB)
+  // One picture in flight instead of two: about one turned copy (12 MB)
   // and its JPEG less.
   EXPECT_LT(peaks[1], peaks[0] - 5 * 1024) << peaks[0] << " KB at most together, " << peaks[1] << " KB one by one";
 }
