@@ -149,6 +149,155 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, GifCorpus, ::testing::ValuesIn(CorpusFiles()), TestName);
 
+const fs::path kPygif = kCorpus / "pygif-test-suite";
+
+// The tests of the pygif suite, in the order its TESTS file lists them.
+std::vector<std::string> PygifTests() {
+  std::vector<std::string> names;
+  std::ifstream in(kPygif / "TESTS");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
+}
+
+// The bytes a comment value of the suite stands for: the text between the
+// quotes holds the comment's bytes as they are, with \\xNN for bytes that do
+// not print.
+Bytes ConfBytes(const std::string& quoted) {
+  const std::string text = quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : quoted;
+  Bytes bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
+      i += 3;
+    } else {
+      bytes.push_back(static_cast<uint8_t>(text[i]));
+    }
+  }
+  return bytes;
+}
+
+// Where our model deliberately differs from the suite's decoder, which
+// shows a file as the pictures a viewer would, not as the file's images.
+struct PygifDifference {
+  int frames;            // the frames our model holds
+  bool firstPicture;     // frame 0 drawn alone is the suite's first picture
+  const char* comment;   // our comment text, or null when it is the suite's
+};
+
+const std::map<std::string, PygifDifference>& PygifDifferences() {
+  static const std::map<std::string, PygifDifference> differences = {
+      // No image at all: the suite shows an empty screen, we hold no frame
+      // (and draw nothing, which is that empty screen).
+      {"no-data", {0, true, nullptr}},
+      // Images without a delay between them make one picture in the suite;
+      // we hold each image as a frame, and a still draw shows the first
+      // only. The composite belongs to the animation painter.
+      {"images-combine", {4, false, nullptr}},
+      {"images-overlap", {2, false, nullptr}},
+      {"high-color", {4, false, nullptr}},
+      {"dispose-restore-previous", {5, false, nullptr}},
+      {"animation-multi-image", {7, true, nullptr}},
+      {"animation-multi-image-explicit-zero-delay", {7, true, nullptr}},
+      // The suite's decoder gives up; ours reads leniently: a code the
+      // decoder's table does not hold ends the frame's data, an index past
+      // the colour table draws black, and a plain text block is kept but
+      // not drawn.
+      {"invalid-code", {1, true, nullptr}},
+      {"invalid-colors", {1, true, nullptr}},
+      {"plain-text", {1, true, nullptr}},
+      // Comments are text: a piece ends at its first NUL.
+      {"nul-comment", {1, true, ""}},
+  };
+  return differences;
+}
+
+// Every comment of the file, its pieces joined as the suite joins them.
+Bytes Comments(const TGIFImage& image) {
+  Bytes joined;
+  for (int i = 0; i < image.Frames().Count(); ++i) {
+    const TGIFExtensionList& list = image.Frames().Frame(i).Extensions();
+    for (int j = 0; j < list.Count(); ++j)
+      if (const auto* comment = dynamic_cast<const TGIFCommentExtension*>(&list.Item(j)))
+        for (const std::string& piece : comment->commentLines) joined.insert(joined.end(), piece.begin(), piece.end());
+  }
+  return joined;
+}
+
+// The number of pictures the suite expects ("frames = frame0,frame1").
+int ConfFrameCount(const fs::path& gif) {
+  const std::string frames = ConfValue(gif, "frames");
+  return frames.empty() ? 0 : static_cast<int>(std::count(frames.begin(), frames.end(), ',')) + 1;
+}
+
+// The reference of the first picture: "pixels = x.rgba" of [frame0].
+std::string FirstPictureReference(const fs::path& conf) {
+  std::ifstream in(conf);
+  bool in_frame0 = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("[")) in_frame0 = line == "[frame0]";
+    if (in_frame0 && line.starts_with("pixels = ")) return line.substr(9);
+  }
+  return "";
+}
+
+// Frame 0 drawn the way a still image draws, transparent, at the logical
+// screen's size on a canvas of `background`.
+std::vector<TColor> DrawnStill(TGIFImage& image, TColor background) {
+  image.paintFlags = gif_paint::kTransparent;
+  TBitmap canvas(image.Width(), image.Height(), TPixelFormat::pfDevice);
+  canvas.Canvas().Brush.color = background;
+  canvas.Canvas().FillRect(Rect(0, 0, image.Width(), image.Height()));
+  image.Draw(canvas.Canvas(), Rect(0, 0, image.Width(), image.Height()));
+  std::vector<TColor> pixels;
+  pixels.reserve(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) pixels.push_back(canvas.GetPixel(x, y));
+  return pixels;
+}
+
+// The reference picture as colours, with `background` where it is
+// transparent (alpha 0).
+std::vector<TColor> ReferencePicture(const Bytes& rgba, TColor background) {
+  std::vector<TColor> pixels;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    pixels.push_back(rgba[i + 3] == 0 ? background : RGB(rgba[i], rgba[i + 1], rgba[i + 2]));
+  return pixels;
+}
+
+class PygifSuite : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PygifSuite, StillPictureAndExpectationsMatch) {
+  const fs::path gif = kPygif / (GetParam() + ".gif");
+  const fs::path conf = kPygif / (GetParam() + ".conf");
+  TGIFImage image;
+  const std::string error = LoadError(image, ReadFile(gif));
+  const auto failure = Failures().find("pygif-test-suite/" + GetParam() + ".gif");
+  if (failure != Failures().end()) {
+    EXPECT_EQ(error, failure->second);
+    return;
+  }
+  ASSERT_EQ(error, "(no error)");
+  EXPECT_EQ(std::to_string(image.Width()), ConfValue(gif, "width"));
+  EXPECT_EQ(std::to_string(image.Height()), ConfValue(gif, "height"));
+  const auto difference = PygifDifferences().find(GetParam());
+  const bool differs = difference != PygifDifferences().end();
+  EXPECT_EQ(image.Frames().Count(), differs ? difference->second.frames : ConfFrameCount(gif));
+  const std::string comment = ConfValue(gif, "comment");
+  EXPECT_EQ(Comments(image), differs && difference->second.comment != nullptr ? Text(difference->second.comment)
+                                                                                : ConfBytes(comment));
+  const std::string reference = FirstPictureReference(conf);
+  if (reference.empty() || (differs && !difference->second.firstPicture)) return;
+  const Bytes rgba = ReadFile(kPygif / reference);
+  ASSERT_EQ(rgba.size(), static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()) * 4);
+  // Two backgrounds tell transparent pixels from drawn ones of the same colour.
+  for (TColor background : {RGB(1, 2, 3), RGB(254, 253, 252)}) {
+    EXPECT_EQ(DrawnStill(image, background), ReferencePicture(rgba, background));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tests, PygifSuite, ::testing::ValuesIn(PygifTests()), TestName);
+
 TEST(GifCorpusPrefixes, EveryPrefixLoadsOrFailsWithAReaderMessage) {
   for (const char* file : {"image-gif/samples/beacon.gif", "pillow/transparent_dispose.gif",
                            "image-gif/samples/sample_1.gif", "pygif-test-suite/comment.gif"}) {

@@ -227,5 +227,46 @@ TEST(GIFDrawing, AFrameRendersOnceWhileTwoThreadsAskForIt) {
   }
 }
 
+TEST(GIFDrawing, ADrawStartedWhileTheImageDrawsDoesNothing) {
+  // The canvas's change handler repaints the same image elsewhere, as a
+  // window repainting on every change would.
+  TGIFImage image;
+  image.SetWidth(2);
+  image.SetHeight(1);
+  AddFrame(image, 0, 0, 2, 1, {clRed, clBlue}, {0, 1});
+  TBitmap canvas(2, 1, TPixelFormat::pfDevice);
+  TBitmap nested(2, 1, TPixelFormat::pfDevice);
+  Fill(canvas);
+  Fill(nested);
+  int changes = 0;
+  canvas.Canvas().OnChange = [&](TObject*) {
+    ++changes;
+    image.Draw(nested.Canvas(), Rect(0, 0, 2, 1));
+  };
+  image.Draw(canvas.Canvas(), Rect(0, 0, 2, 1));
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(Row(canvas, 0), (std::vector<TColor>{clRed, clBlue}));
+  EXPECT_EQ(Row(nested, 0), (std::vector<TColor>{kBackground, kBackground}));
+  // Once the draw is over the image draws again.
+  canvas.Canvas().OnChange = nullptr;
+  image.Draw(nested.Canvas(), Rect(0, 0, 2, 1));
+  EXPECT_EQ(Row(nested, 0), (std::vector<TColor>{clRed, clBlue}));
+}
+
+TEST(GIFDrawing, ADrawThatRaisesLeavesTheImageDrawable) {
+  // A frame without any colour table cannot be drawn; given one, it is.
+  TGIFImage image;
+  image.SetWidth(2);
+  image.SetHeight(1);
+  TGIFSubImage& frame = AddFrame(image, 0, 0, 2, 1, {}, {0, 1});
+  TBitmap canvas(2, 1, TPixelFormat::pfDevice);
+  Fill(canvas);
+  EXPECT_EQ(ErrorOf([&] { image.Draw(canvas.Canvas(), Rect(0, 0, 2, 1)); }), "No global or local color table defined");
+  frame.LocalColors().AppendColor(clRed);
+  frame.LocalColors().AppendColor(clBlue);
+  image.Draw(canvas.Canvas(), Rect(0, 0, 2, 1));
+  EXPECT_EQ(Row(canvas, 0), (std::vector<TColor>{clRed, clBlue}));
+}
+
 }  // namespace
 }  // namespace mirelo::testing
