@@ -1,6 +1,14 @@
 # shellcheck shell=bash
 # Shared helpers of the benchmark scripts.
 
+# Timings read bash's own clock (EPOCHREALTIME): a `date` started to read the
+# end of a timing took a few milliseconds of its own here, added to every
+# command timed, which pulled the ratios of short runs towards 1.
+
+# median_of_us: the median of microsecond times, one per line, printed in
+# milliseconds with one decimal.
+median_of_us() { sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)] / 1000}'; }
+
 # median_ms RUNS COMMAND...: runs the command RUNS times and prints the median
 # wall time in milliseconds.
 median_ms() {
@@ -9,12 +17,12 @@ median_ms() {
   local times=()
   for ((i = 0; i < runs; i++)); do
     local start end
-    start=$(date +%s%N)
+    start=${EPOCHREALTIME/[.,]/}
     "$@" >/dev/null 2>&1 || { echo "benchmark command failed: $*" >&2; return 1; }
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000000)))
+    end=${EPOCHREALTIME/[.,]/}
+    times+=($((10#$end - 10#$start)))
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+  printf '%s\n' "${times[@]}" | median_of_us
 }
 
 # ratio A B: A / B with two decimals.
@@ -40,18 +48,18 @@ interleaved_medians_ms() {
     c=0
     for command in "$@"; do
       local start end
-      start=$(date +%s%N)
+      start=${EPOCHREALTIME/[.,]/}
       # shellcheck disable=SC2086  # the command is words
       $command >/dev/null 2>&1 || { echo "benchmark command failed: $command" >&2; return 1; }
-      end=$(date +%s%N)
-      times[c]+="$(((end - start) / 1000000)) "
+      end=${EPOCHREALTIME/[.,]/}
+      times[c]+="$((10#$end - 10#$start)) "
       c=$((c + 1))
     done
   done
   local line=""
   for ((c = 0; c < count; c++)); do
     # shellcheck disable=SC2086  # one word per time
-    line+="$(printf '%s\n' ${times[c]} | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') "
+    line+="$(printf '%s\n' ${times[c]} | median_of_us) "
   done
   echo "$line"
 }
