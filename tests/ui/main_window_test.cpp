@@ -143,6 +143,11 @@ TEST_F(MainWindowTest, ChangingTheKindReListsTheOutputFolder) {
   EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"b.png", "D.PNG"}));
   Pick(form.cmbCnvKind, 2);
   EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"c.gif"}));
+  // c.gif is one byte, not a GIF: its click shows the reader's error and the
+  // window goes on.
+  ClickRow(form.cklstbox_OutFileBox, 0);
+  EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"Premature end of data"}));
+  EXPECT_FALSE(form.img_OutPicture->ShowsPicture());
   Pick(form.cmbCnvKind, 0);
   EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"a.jpg", "e.JPG"}));
   EXPECT_EQ(Rows(form.cklstbox_InFileBox), (std::vector<std::string>{"a.bmp"}));
