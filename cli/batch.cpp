@@ -127,10 +127,10 @@ std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, con
   return clashes;
 }
 
-std::string ConvertOne(const SourceFile& source_file, const Options& options, MemoryBudget& budget) {
+std::string ConvertOne(const SourceFile& source_file, const std::string& target, const Options& options,
+                       MemoryBudget& budget) {
   const std::string& input = source_file.path;
   const std::string name = BareName(input);
-  const std::string target = OutputPathOf(source_file, options);
   std::error_code error;
   if (fs::exists(target, error) && fs::equivalent(target, input, error))
     throw Exception("would replace its own input file " + target);
@@ -195,7 +195,7 @@ FileResult ConvertFile(const SourceFile& input, const std::string& clash, const 
   }
   const auto start = std::chrono::steady_clock::now();
   try {
-    result.output = ConvertOne(input, options, budget);
+    result.output = ConvertOne(input, target, options, budget);
     result.bytes = fs::file_size(result.output, error);
     if (error) result.bytes = 0;
   } catch (const std::exception& e) {

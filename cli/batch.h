@@ -46,11 +46,12 @@ std::string OutputPathOf(const SourceFile& file, const Options& options);
 // already the output of an earlier file of the list (both are named).
 std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, const Options& options);
 
-// Converts one file as the window does and returns the path written; raises
-// on failure. The memory the conversion takes is reserved from `budget`
-// before the picture is decoded. The output's sub-folder is made when
-// missing.
-std::string ConvertOne(const SourceFile& input, const Options& options, MemoryBudget& budget);
+// Converts one file as the window does into `target` (its OutputPathOf)
+// and returns the path written; raises on failure. The memory the
+// conversion takes is reserved from `budget` before the picture is decoded.
+// The output's sub-folder is made when missing.
+std::string ConvertOne(const SourceFile& input, const std::string& target, const Options& options,
+                       MemoryBudget& budget);
 
 struct FileResult {
   std::string input;

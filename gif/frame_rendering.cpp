@@ -18,6 +18,7 @@
 #include "gif/gif_header.h"
 #include "gif/gif_image.h"
 #include "gif/gif_progress.h"
+#include "gif/tiling.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/pixel_rows.h"
@@ -299,16 +300,12 @@ void TGIFSubImage::BlitFrame(TCanvas& canvas, const TRect& rect, bool transparen
   int step_x = 0;
   int step_y = 0;
   if (ownerImage != nullptr) ownerImage->DrawingSize(step_x, step_y);
-  if (step_x <= 0 || step_y <= 0) return;
   const int64_t shown_width = std::max<int64_t>(0, std::min<int64_t>(Width(), int64_t{step_x} - Left()));
   const int64_t shown_height = std::max<int64_t>(0, std::min<int64_t>(Height(), int64_t{step_y} - Top()));
   if (shown_width == 0 || shown_height == 0) return;
   const TRect source = Rect(0, 0, static_cast<int>(shown_width), static_cast<int>(shown_height));
-  for (int64_t x = int64_t{rect.left} + Left(); x < rect.right; x += step_x)
-    for (int64_t y = int64_t{rect.top} + Top(); y < rect.bottom; y += step_y)
-      blit(Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + shown_width),
-                static_cast<int>(y + shown_height)),
-           source);
+  const TRect shown = Rect(Left(), Top(), Left() + source.right, Top() + source.bottom);
+  ForEachTile(rect, shown, step_x, step_y, [&](const TRect& tile_rect) { blit(tile_rect, source); });
 }
 
 void TGIFSubImage::AssignTo(TPersistent* dest) {

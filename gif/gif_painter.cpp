@@ -9,6 +9,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_lists.h"
 #include "gif/painter_timing.h"
+#include "gif/tiling.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/main_thread_queue.h"
@@ -31,18 +32,6 @@ std::unique_ptr<TBitmap> CopyOf(TCanvas& canvas, const TRect& rect) {
   auto copy = std::make_unique<TBitmap>(rect.Width(), rect.Height(), TPixelFormat::pf32bit);
   copy->Canvas().CopyRect(WholeOf(*copy), canvas.Bitmap(), rect);
   return copy;
-}
-
-// Calls `each` with every tile position's copy of `area` (a frame's
-// rectangle on the logical screen) inside `bounds`, the image laid
-// unscaled every `step_x` × `step_y` from bounds' top left.
-template <typename Each>
-void ForEachTile(const TRect& bounds, const TRect& area, int step_x, int step_y, Each&& each) {
-  if (step_x <= 0 || step_y <= 0) return;
-  for (int64_t x = int64_t{bounds.left} + area.left; x < bounds.right; x += step_x)
-    for (int64_t y = int64_t{bounds.top} + area.top; y < bounds.bottom; y += step_y)
-      each(Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + area.Width(),
-                static_cast<int>(y) + area.Height()));
 }
 
 }  // namespace

@@ -123,7 +123,6 @@ void TGIFImage::StopAllPainters() {
   for (;;) {
     {
       const TGIFPainterRegistry::Lock lock = painterRegistry->Locked();
-      // By index: nothing served here, but stay safe against a release.
       const std::vector<TGIFPainter*> all = painterRegistry->Painters(lock);
       for (TGIFPainter* painter : all) painter->RequestStop();
     }

@@ -9,6 +9,7 @@
 #include "gif/gif_header.h"
 #include "gif/gif_image.h"
 #include "gif/gif_lists.h"
+#include "gif/tiling.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 
@@ -174,12 +175,7 @@ void TGIFImage::DrawRenderCache(TCanvas& canvas, const TRect& rect) {
   int step_x = 0;
   int step_y = 0;
   DrawingSize(step_x, step_y);
-  if (step_x <= 0 || step_y <= 0) return;
-  for (int64_t x = rect.left; x < rect.right; x += step_x)
-    for (int64_t y = rect.top; y < rect.bottom; y += step_y)
-      canvas.CopyRect(Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + whole.right,
-                           static_cast<int>(y) + whole.bottom),
-                      *cache, whole);
+  ForEachTile(rect, whole, step_x, step_y, [&](const TRect& tile_rect) { canvas.CopyRect(tile_rect, *cache, whole); });
 }
 
 void TGIFImage::AssignTo(TPersistent* dest) {
