@@ -65,16 +65,6 @@ class TMaskBuilder {
   std::shared_ptr<TBitmapImage> image_;
 };
 
-// Windows' MulDiv: a × b / c rounded to the nearest integer, halves away
-// from zero.
-int MulDiv(int64_t a, int64_t b, int64_t c) {
-  const int64_t product = a * b;
-  const int64_t half = c / 2;
-  const int64_t rounded = (product < 0) != (c < 0) ? (product - half) / c : (product + half) / c;
-  return static_cast<int>(rounded);
-}
-
-
 // Progress before row y of a rendering.
 using TRowProgress = std::function<void(int y)>;
 
@@ -267,9 +257,12 @@ TRect TGIFSubImage::FrameRectIn(const TRect& dest) const {
   if (screen_width == 0 || screen_height == 0) return TRect{dest.left, dest.top, dest.left, dest.top};
   const int64_t w = dest.right - dest.left;
   const int64_t h = dest.bottom - dest.top;
-  return TRect{dest.left + MulDiv(Left(), w, screen_width), dest.top + MulDiv(Top(), h, screen_height),
-               dest.left + MulDiv(Left() + Width(), w, screen_width),
-               dest.top + MulDiv(Top() + Height(), h, screen_height)};
+  const auto scaled = [](int64_t position, int64_t size, int screen) {
+    return static_cast<int>(MulDiv(position, size, screen));
+  };
+  return TRect{dest.left + scaled(Left(), w, screen_width), dest.top + scaled(Top(), h, screen_height),
+               dest.left + scaled(Left() + Width(), w, screen_width),
+               dest.top + scaled(Top() + Height(), h, screen_height)};
 }
 
 void TGIFSubImage::DrawFrame(TCanvas& canvas, const TRect& dest, bool transparent, bool tile) {

@@ -37,4 +37,10 @@ uint8_t PercentOf(int64_t k, int64_t n) {
   return static_cast<uint8_t>((k * 200 + n) / (2 * n));
 }
 
+int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+  const int64_t product = a * b;
+  const int64_t half = c / 2;
+  return (product < 0) != (c < 0) ? (product - half) / c : (product + half) / c;
+}
+
 }  // namespace mirelo

@@ -61,4 +61,8 @@ StreamByteReader GifReader(TStream& stream);
 // k of n as a percentage rounded to the nearest integer (n > 0).
 uint8_t PercentOf(int64_t k, int64_t n);
 
+// a × b / c rounded to the nearest integer, halves away from zero (Windows'
+// MulDiv, which frame placement and animation timing are defined by).
+int64_t MulDiv(int64_t a, int64_t b, int64_t c);
+
 }  // namespace mirelo

@@ -4,6 +4,7 @@
 
 #include "gif/gif_extensions.h"
 #include "gif/gif_frame.h"
+#include "gif/gif_item.h"
 
 namespace mirelo {
 
@@ -18,9 +19,7 @@ int FrameDelayUnits(const TGIFSubImage& frame, bool threaded) {
 int64_t PlannedWaitMilliseconds(int delay_units, int64_t overrun_ms, int speed_percent) {
   // Half the overrun, truncated toward zero, comes off this wait.
   const int64_t at_normal_speed = int64_t{delay_units} * gif_timing::kMillisecondsPerDelayUnit - overrun_ms / 2;
-  const int64_t product = at_normal_speed * 100;
-  const int64_t half = speed_percent / 2;
-  return product < 0 ? (product - half) / speed_percent : (product + half) / speed_percent;
+  return MulDiv(at_normal_speed, 100, speed_percent);
 }
 
 }  // namespace mirelo
