@@ -1,8 +1,9 @@
 #include "core/picture_probe.h"
 
-#include <array>
+#include <algorithm>
 
 #include "platform/byte_reader.h"
+#include "png/png_object.h"
 
 namespace mirelo {
 
@@ -62,9 +63,8 @@ std::optional<PictureProbe> ProbeBmp(ByteReader in) {
 // everything else as 1, 4 or 8 bits, with an alpha plane for colour types 4
 // and 6 and a plane of low bytes for 16-bit samples.
 std::optional<PictureProbe> ProbePng(ByteReader in) {
-  constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const auto signature = in.Take(8);
-  if (!std::equal(signature.begin(), signature.end(), kSignature.begin())) return std::nullopt;
+  const auto signature = in.Take(kPngSignature.size());
+  if (!std::equal(signature.begin(), signature.end(), kPngSignature.begin())) return std::nullopt;
   in.Skip(4);  // length
   const auto type = in.Take(4);
   if (std::string(type.begin(), type.end()) != "IHDR") return std::nullopt;
