@@ -24,8 +24,6 @@ namespace {
 
 constexpr uint8_t kImageSeparator = TImageDescriptor::kImageSeparator;
 constexpr uint8_t kTrailer = TGIFTrailer::kTrailer;
-// Frames are rendered when first drawn, never while the file is read.
-constexpr bool kRenderOnLoad = false;
 
 }  // namespace
 
@@ -66,7 +64,9 @@ void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent) {
     auto frame = std::make_unique<TGIFSubImage>(&parent);
     frame->LoadFromStream(stream);
     Add(std::move(frame));
-    parent.Progress(this, TProgressStage::psRunning, PercentOf(in.Position(), in.Size()), kRenderOnLoad, TRect{},
+    // Frames are rendered when first drawn, never while the file is read:
+    // nothing to redraw yet.
+    parent.Progress(this, TProgressStage::psRunning, PercentOf(in.Position(), in.Size()), /*redraw=*/false, TRect{},
                     gif_texts::kLoading);
   }
 }
@@ -99,7 +99,6 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   const uint8_t packed = descriptor.PackedFields();
   if ((packed & TImageDescriptor::kLocalTableFlag) != 0) localColors->ReadTable(stream, 2 << (packed & 7));
   ReadPixels(stream);
-  if (kRenderOnLoad) EnsureBitmap();
 }
 
 void TGIFSubImage::ReadPixels(TStream& stream) {
