@@ -13,11 +13,13 @@
 #include "platform/picture.h"
 #include "platform/stream.h"
 #include "tests/gif/giflib_reference.h"
+#include "tests/support/bitmap_pixels.h"
 
 namespace mirelo {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::PixelsOf;
 
 Bytes Save(TGIFImage& image) {
   TMemoryStream out;
@@ -90,12 +92,6 @@ std::unique_ptr<TBitmap> MakeBitmap(TPixelFormat format, int width, int height, 
   return bitmap;
 }
 
-std::vector<TColor> PixelsOf(const TBitmap& bitmap) {
-  std::vector<TColor> colors;
-  for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) colors.push_back(bitmap.GetPixel(x, y));
-  return colors;
-}
 
 testing::ReferenceGif SaveAndDecode(TGIFImage& image) {
   const auto decoded = testing::DecodeWithGiflib(Save(image));

@@ -19,6 +19,7 @@
 #include "platform/main_thread_queue.h"
 #include "tests/gif/model_test_support.h"
 #include "tests/platform/main_thread_fixture.h"
+#include "tests/support/bitmap_pixels.h"
 
 namespace mirelo::testing {
 namespace {
@@ -72,12 +73,6 @@ std::vector<FrameSpec> Solid(const std::vector<TColor>& colors, int delay, int l
   return frames;
 }
 
-std::vector<TColor> Pixels(const TBitmap& bitmap) {
-  std::vector<TColor> pixels;
-  for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) pixels.push_back(bitmap.GetPixel(x, y));
-  return pixels;
-}
 
 // What an image's painter did, heard through its handlers (on this thread).
 struct Recorder {
@@ -86,7 +81,7 @@ struct Recorder {
       auto* painter = static_cast<TGIFPainter*>(sender);
       shown.push_back(painter->frameIndex);
       times.push_back(Clock::now());
-      pictures.push_back(Pixels(*image_.RenderCache()));
+      pictures.push_back(PixelsOf(*image_.RenderCache()));
       if (stopAfter > 0 && static_cast<int>(shown.size()) >= stopAfter) painter->RequestStop();
     };
     image.loopHandler = [this](TObject*) { ++loops; };
@@ -159,10 +154,10 @@ TEST_F(GIFPainterTest, TwoFramesWithoutLoopExtensionPlayOnce) {
   EXPECT_TRUE(record.ended);
   EXPECT_GE(record.Interval(1), 45.0);
   // The last frame stays, and a repaint shows it.
-  EXPECT_EQ(Pixels(*image->RenderCache()), (std::vector<TColor>{clBlue}));
+  EXPECT_EQ(PixelsOf(*image->RenderCache()), (std::vector<TColor>{clBlue}));
   TBitmap screen(2, 2, TPixelFormat::pf32bit);
   image->Draw(screen.Canvas(), Rect(0, 0, 2, 2));
-  EXPECT_EQ(Pixels(screen), (std::vector<TColor>(4, clBlue)));
+  EXPECT_EQ(PixelsOf(screen), (std::vector<TColor>(4, clBlue)));
 }
 
 TEST_F(GIFPainterTest, LoopCountsAndWherePassesStart) {

@@ -24,6 +24,7 @@
 #include "platform/exceptions.h"
 #include "platform/file_mapping.h"
 #include "platform/stream.h"
+#include "tests/support/bitmap_pixels.h"
 #include "tests/support/temp_folder.h"
 
 namespace mirelo {
@@ -49,13 +50,6 @@ std::unique_ptr<TBitmap> Pattern(TPixelFormat format, unsigned seed) {
   return bitmap;
 }
 
-// Every pixel's colour, top row first.
-std::vector<TColor> Colours(const TBitmap& bitmap) {
-  std::vector<TColor> colours;
-  for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) colours.push_back(bitmap.GetPixel(x, y));
-  return colours;
-}
 
 bool Mapped(const TBitmap& bitmap) { return bitmap.Image().pixels.Mapped(); }
 
@@ -93,7 +87,7 @@ TEST_F(MappedBitmap, DirectRowsAreTheFilesBytesAtEveryDepth) {
     EXPECT_EQ(loaded.ColorTable(), original->ColorTable());
     // The rows start wherever the file puts them (54 bytes and a colour
     // table in): nothing may assume they are aligned.
-    EXPECT_EQ(Colours(loaded), Colours(*original));
+    EXPECT_EQ(testing::PixelsOf(loaded), testing::PixelsOf(*original));
   }
 }
 
@@ -117,14 +111,14 @@ TEST_F(MappedBitmap, EditsGoToACopyAndNeverToTheFile) {
     const std::string path = folder_ / "picture.bmp";
     auto loaded = SaveAndLoad(edit.format, path);
     const std::vector<uint8_t> file_before = ReadWholeFile(path);
-    const std::vector<TColor> picture_before = Colours(*loaded);
+    const std::vector<TColor> picture_before = testing::PixelsOf(*loaded);
     TBitmap sharer;
     sharer.Assign(loaded.get());
     edit.apply(*loaded);
     EXPECT_FALSE(Mapped(*loaded));
-    EXPECT_NE(Colours(*loaded), picture_before);
+    EXPECT_NE(testing::PixelsOf(*loaded), picture_before);
     EXPECT_TRUE(Mapped(sharer));
-    EXPECT_EQ(Colours(sharer), picture_before);
+    EXPECT_EQ(testing::PixelsOf(sharer), picture_before);
     EXPECT_EQ(ReadWholeFile(path), file_before);
   }
 }
@@ -171,11 +165,11 @@ TEST_F(MappedBitmap, AFileThatChangesWhileMappedLeavesTheCompleteOldPicture) {
     Pattern(pf24bit, 2)->SaveToFile(other);
     auto loaded = SaveAndLoad(pf24bit, path);
     ASSERT_TRUE(Mapped(*loaded));
-    const std::vector<TColor> before = Colours(*loaded);
+    const std::vector<TColor> before = testing::PixelsOf(*loaded);
     const std::vector<uint8_t> file_before = ReadWholeFile(path);
     change.apply(path, other);
     ASSERT_NE(ReadWholeFile(path), file_before);
-    EXPECT_EQ(Colours(*loaded), before);
+    EXPECT_EQ(testing::PixelsOf(*loaded), before);
     std::filesystem::remove(path);
   }
 }
@@ -261,7 +255,7 @@ TEST_F(MappedBitmap, WhatCannotBeMappedIsReadWithTheSamePixels) {
     TBitmap loaded;
     loaded.SetImage(c.load());
     EXPECT_FALSE(Mapped(loaded));
-    EXPECT_EQ(Colours(loaded), Colours(*original));
+    EXPECT_EQ(testing::PixelsOf(loaded), testing::PixelsOf(*original));
   }
 }
 
