@@ -40,15 +40,7 @@ class StreamSink final : public jpeg::ByteSink {
   explicit StreamSink(TStream& stream) : stream_(stream) {}
   bool Write(const uint8_t* bytes, size_t count) noexcept override {
     try {
-      while (count > 0) {
-        const size_t put = stream_.Write(bytes, count);
-        if (put == 0) {
-          failure_ = std::make_exception_ptr(EWriteError(texts::kStreamWriteError));
-          return false;
-        }
-        bytes += put;
-        count -= put;
-      }
+      stream_.WriteBuffer(bytes, count);
       return true;
     } catch (...) {
       failure_ = std::current_exception();

@@ -153,14 +153,15 @@ void TRowConverter::ConvertRow(int y, uint8_t* out) noexcept {
   EncodePixels(format_, quads_.data(), out, 0, source_.width, mapper_ ? &*mapper_ : nullptr);
 }
 
-TFormatRows::TFormatRows(const TBitmapImage& source, TPixelFormat format)
-    : source_(source), direct_(source.format == format), converter_(source, format) {
-  if (!direct_) row_.resize(RowBytes(source.width, BitsPerPixel(format)));
+TFormatRows::TFormatRows(const TBitmapImage& source, TPixelFormat format) : source_(source) {
+  if (source.format == format) return;
+  converter_.emplace(source, format);
+  row_.resize(RowBytes(source.width, BitsPerPixel(format)));
 }
 
 const uint8_t* TFormatRows::Row(int y) noexcept {
-  if (direct_) return source_.Row(y);
-  converter_.ConvertRow(y, row_.data());
+  if (!converter_) return source_.Row(y);
+  converter_->ConvertRow(y, row_.data());
   return row_.data();
 }
 

@@ -126,12 +126,11 @@ class TFormatRows {
   // Row y (0 <= y < height); valid until the next call.
   const uint8_t* Row(int y) noexcept;
   // The colour table the rows index (paletted formats only).
-  const TColorTable& Colors() const { return direct_ ? source_.colors : converter_.Colors(); }
+  const TColorTable& Colors() const { return converter_ ? converter_->Colors() : source_.colors; }
 
  private:
   const TBitmapImage& source_;
-  bool direct_;
-  TRowConverter converter_;
+  std::optional<TRowConverter> converter_;  // none when the rows are already in the format
   std::vector<uint8_t> row_;
 };
 
