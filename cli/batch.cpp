@@ -24,21 +24,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* ExtensionOf(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::kPng: return ".png";
-    case OutputFormat::kGif: return ".gif";
-    case OutputFormat::kBmp: return ".bmp";
-    default: return ".jpg";
-  }
-}
-
 int32_t ConvKindOf(OutputFormat format) {
   switch (format) {
     case OutputFormat::kPng: return kConvKindPng;
     case OutputFormat::kGif: return kConvKindGif;
     default: return kConvKindJpeg;
   }
+}
+
+// The window's extension for its three kinds; the bitmap is ours alone.
+const char* ExtensionOf(OutputFormat format) {
+  return format == OutputFormat::kBmp ? ".bmp" : OutputExtension(ConvKindOf(format));
 }
 
 // Collects a FOLDER's matching files, and with --recursive those of its

@@ -66,7 +66,7 @@ std::string UsageText() {
     out += "\n";
     for (const std::string& line : Wrap(paragraph, kWidth)) out += line + "\n";
   }
-  for (OptionGroup group : {OptionGroup::kGeneral, OptionGroup::kJpeg, OptionGroup::kPng, OptionGroup::kGif}) {
+  for (OptionGroup group : kOptionGroups) {
     out += std::string("\n") + GroupTitle(group) + ":\n";
     for (const OptionDoc& doc : OptionDocs()) {
       if (doc.group != group) continue;

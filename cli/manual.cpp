@@ -31,8 +31,6 @@ std::string ManOptionHead(const OptionDoc& doc) {
   return head;
 }
 
-const OptionGroup kGroups[] = {OptionGroup::kGeneral, OptionGroup::kJpeg, OptionGroup::kPng, OptionGroup::kGif};
-
 // The option names the completion offers for a group.
 std::string NamesOf(OptionGroup group) {
   std::string names;
@@ -74,7 +72,7 @@ std::string ManPage(const std::string& version) {
   out += ".SH DESCRIPTION\n";
   for (const std::string& paragraph : DescriptionParagraphs()) out += ".PP\n" + Roff(paragraph) + "\n";
   out += ".SH OPTIONS\n";
-  for (OptionGroup group : kGroups) {
+  for (OptionGroup group : kOptionGroups) {
     out += ".SS " + Roff(GroupTitle(group)) + "\n";
     for (const OptionDoc& doc : OptionDocs()) {
       if (doc.group != group) continue;

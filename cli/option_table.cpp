@@ -84,12 +84,6 @@ const std::vector<OptionDoc>& OptionDocs() {
   return docs;
 }
 
-const OptionDoc& DocOf(OptionId id) {
-  for (const OptionDoc& doc : OptionDocs())
-    if (doc.id == id) return doc;
-  return OptionDocs().front();  // every id has a row
-}
-
 const char* GroupTitle(OptionGroup group) {
   switch (group) {
     case OptionGroup::kJpeg: return "JPEG (--to jpg)";

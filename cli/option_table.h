@@ -20,6 +20,9 @@ enum class OptionId {
 
 // The output kind an option applies to; general options apply to all.
 enum class OptionGroup { kGeneral, kJpeg, kPng, kGif };
+// The order the help and the manual list the groups in.
+inline constexpr OptionGroup kOptionGroups[] = {OptionGroup::kGeneral, OptionGroup::kJpeg, OptionGroup::kPng,
+                                                OptionGroup::kGif};
 
 // What the shell completes after an option that takes a value.
 enum class ValueKind { kText, kWord, kFile, kFolder };
@@ -41,7 +44,6 @@ struct OptionDoc {
 };
 
 const std::vector<OptionDoc>& OptionDocs();
-const OptionDoc& DocOf(OptionId id);
 
 // "JPEG (--to jpg)", for the help's group headings and messages.
 const char* GroupTitle(OptionGroup group);

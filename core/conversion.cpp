@@ -1,10 +1,8 @@
 #include "core/conversion.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
