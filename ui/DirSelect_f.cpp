@@ -119,6 +119,8 @@ void TfrmDirSelect::PrepareDialog(const std::string& title, const std::string& s
     DirListBox1->SetDirectory(folder);
     DrvCmbBox1->SetDriveOf(DirListBox1->Directory());
   }
+  // A preview from the last use would show a file the list may not hold.
+  imgFilePicture->Picture().Assign(nullptr);
   pnlPictureBox->SetCaption(texts::kDialogPaneCaption);
 }
 

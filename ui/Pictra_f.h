@@ -185,6 +185,10 @@ class TForm1 : public QMainWindow, private BatchHost {
   void ShowHistory(Side side);
   // Refuses a conversion while no output folder is chosen; true when one is.
   bool CheckOutputFolder();
+  // Loads the selected input row's file into the source preview. A file
+  // that does not load leaves the preview empty and ⇒ ｶﾚﾝﾄ変換 ⇒ off, so the
+  // previous picture is never written under this file's name.
+  void LoadSelectedSource();
   // Re-reads the output folder into the output list.
   void RefreshOutputList();
 

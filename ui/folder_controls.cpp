@@ -101,6 +101,7 @@ void TFileListBox::Show() {
   clear();
   for (const std::string& name : files_.Items()) addItem(ToQt(name));
   setUpdatesEnabled(true);
+  scrollToTop();
 }
 
 }  // namespace mirelo

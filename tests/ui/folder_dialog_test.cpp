@@ -1,6 +1,7 @@
 // The folder dialog: preparing it, the lists following each other, the
 // preview, making folders, and its two answers.
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include "ui/DirSelect_f.h"
@@ -86,6 +87,33 @@ TEST_F(FolderDialogTest, TheFileListFollowsTheTreeAndClicksPreview) {
   dialog.DrvCmbBox1->setCurrentIndex(dialog.DrvCmbBox1->findText("/"));
   emit dialog.DrvCmbBox1->activated(dialog.DrvCmbBox1->currentIndex());
   EXPECT_EQ(dialog.DirListBox1->Directory(), "/");
+  EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+// Each use of the dialog starts with an empty preview and its file list at
+// the top, whatever the previous use showed.
+TEST_F(FolderDialogTest, APreparedDialogShowsNothingOfTheLastUse) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("p" + std::to_string(100 + i) + ".bmp");
+  const std::string pics = Folder("pics", names);
+  TfrmDirSelect& dialog = Dialog();
+  dialog.PrepareDialog("t", pics, "*.bmp");
+  dialog.show();
+  QApplication::processEvents();
+  dialog.FileListBox1->setCurrentRow(39);
+  emit dialog.FileListBox1->itemClicked(dialog.FileListBox1->item(39));
+  ASSERT_TRUE(dialog.imgFilePicture->ShowsPicture());
+  dialog.FileListBox1->scrollToBottom();
+  ASSERT_GT(dialog.FileListBox1->verticalScrollBar()->value(), 0);
+  dialog.hide();
+
+  dialog.PrepareDialog("t", ".", "*.BMP");
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog.imgFilePicture->ShowsPicture());
+  EXPECT_EQ(dialog.pnlPictureBox->Caption().toStdString(), "画像");
+  EXPECT_EQ(dialog.FileListBox1->count(), 40);
+  EXPECT_EQ(dialog.FileListBox1->verticalScrollBar()->value(), 0);
   EXPECT_TRUE(dialogs_.errors.empty());
 }
 

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -279,15 +280,47 @@ TEST_F(MainWindowTest, RowClicksLoadThePreviews) {
   EXPECT_TRUE(form.bbtn_Conv->isEnabled());
   EXPECT_EQ(form.StatusText(), texts::kStatusReady);
 
-  // A file that cannot be decoded: the error box, and the pane keeps b.bmp.
+  // A file that cannot be decoded: the error box, and the pane no longer
+  // shows b.bmp, whose picture is not c.bmp's.
   ClickRow(form.cklstbox_InFileBox, 2);
   EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"ビットマップイメージが不正です"}));
-  EXPECT_EQ(form.img_InPicture->Picture().Width(), 3);
+  EXPECT_FALSE(form.img_InPicture->ShowsPicture());
 
-  // Keyboard moves select rows as clicks do.
+  // Keyboard moves and mouse drags select rows as clicks do.
   ClickRow(form.cklstbox_InFileBox, 1);
   QTest::keyClick(form.cklstbox_InFileBox, Qt::Key_Up);
   EXPECT_EQ(form.img_InPicture->Picture().Width(), 2);
+  DragOverRows(form.cklstbox_InFileBox, 0, 1);
+  EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 1);
+  EXPECT_EQ(form.img_InPicture->Picture().Width(), 3);
+  EXPECT_EQ(dialogs_.errors.size(), 1u);
+}
+
+// A list refilled with another folder's files opens at its top, not where
+// the previous folder's list was scrolled to.
+TEST_F(MainWindowTest, ARefilledListStartsAtItsTop) {
+  TForm1& form = Open();
+  auto long_folder = [this](const std::string& name) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i)
+      for (const char* extension : {".bmp", ".jpg"}) files.push_back(name + std::to_string(100 + i) + extension);
+    return Folder(name, files);
+  };
+  const std::string first = long_folder("first");
+  const std::string second = long_folder("second");
+  ChooseInputFolder(first);
+  QApplication::processEvents();
+  for (TCheckListBox* list : {form.cklstbox_InFileBox, form.cklstbox_OutFileBox}) {
+    list->scrollToBottom();
+    ASSERT_GT(list->verticalScrollBar()->value(), 0) << list->objectName().toStdString();
+  }
+
+  ChooseInputFolder(second);  // refills both lists
+  QApplication::processEvents();
+  for (TCheckListBox* list : {form.cklstbox_InFileBox, form.cklstbox_OutFileBox}) {
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << list->objectName().toStdString();
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0) << list->objectName().toStdString();
+  }
 }
 
 TEST_F(MainWindowTest, HelpOpensTheReadmeOfTheCurrentFolder) {
