@@ -79,16 +79,19 @@ void TfrmDirSelect::BuildControls() {
   answer_row->addWidget(bbtnCansel);
 
   // Left: drive box over the tree; middle: the files; right: make-folder
-  // button, preview and the two answers.
+  // button, preview and the two answers. The right column takes what its
+  // buttons need, the tree and the files share the rest equally (long
+  // volume names or file names do not widen their column).
   grid->addWidget(DrvCmbBox1, 0, 0);
   grid->addWidget(DirListBox1, 1, 0, 3, 1);
   grid->addWidget(FileListBox1, 0, 1, 4, 1);
   grid->addWidget(Panel1, 0, 2);
   grid->addWidget(pnlPictureBox, 1, 2, 2, 1);
   grid->addLayout(answer_row, 3, 2);
-  grid->setColumnStretch(0, 3);
-  grid->setColumnStretch(1, 2);
-  grid->setColumnStretch(2, 3);
+  for (QWidget* shared : std::initializer_list<QWidget*>{DrvCmbBox1, DirListBox1, FileListBox1})
+    shared->setSizePolicy(QSizePolicy::Ignored, shared->sizePolicy().verticalPolicy());
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
   grid->setRowStretch(1, 1);
 
   StatusBar1 = Named(new QStatusBar(this), "StatusBar1");

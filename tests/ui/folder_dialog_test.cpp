@@ -1,8 +1,10 @@
 // The folder dialog: preparing it, the lists following each other, the
 // preview, making folders, and its two answers.
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 
 #include "ui/DirSelect_f.h"
 #include "ui/controls.h"
@@ -115,6 +117,25 @@ TEST_F(FolderDialogTest, APreparedDialogShowsNothingOfTheLastUse) {
   EXPECT_EQ(dialog.FileListBox1->count(), 40);
   EXPECT_EQ(dialog.FileListBox1->verticalScrollBar()->value(), 0);
   EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+// File names get the room the dialog has: a column as wide as the tree's,
+// and names longer than that keep their start and their end.
+TEST_F(FolderDialogTest, FileNamesHaveRoom) {
+  const std::string pics = Folder("pics", {"zz_trunc.png", "zz_trunc_big.png"});
+  TfrmDirSelect& dialog = Dialog();
+  dialog.PrepareDialog("t", pics, "*.png");
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.FileListBox1->width(), dialog.DirListBox1->width());
+  const QFontMetrics metrics(dialog.FileListBox1->font());
+  const int text_margins = 2 * (dialog.FileListBox1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  for (int row = 0; row < dialog.FileListBox1->count(); ++row) {
+    const QString name = dialog.FileListBox1->item(row)->text();
+    EXPECT_GE(dialog.FileListBox1->viewport()->width(), metrics.horizontalAdvance(name) + text_margins)
+        << name.toStdString();
+  }
+  EXPECT_EQ(dialog.FileListBox1->textElideMode(), Qt::ElideMiddle);
 }
 
 TEST_F(FolderDialogTest, MakeFolder) {

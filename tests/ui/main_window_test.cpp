@@ -323,6 +323,51 @@ TEST_F(MainWindowTest, ARefilledListStartsAtItsTop) {
   }
 }
 
+// The room a larger window gains goes to the lists and previews, the
+// buttons keep their width; the splitter between a side and the buttons
+// moves room between the two sides.
+TEST_F(MainWindowTest, TheListsAndPreviewsTakeTheRoomOfALargerWindow) {
+  TForm1& form = Open();
+  const QSize button = form.bbtn_Conv->size();
+  EXPECT_EQ(form.Panel4->width(), 205);
+  EXPECT_EQ(form.Panel5->width(), 205);
+  const std::vector<QWidget*> grown = {form.cklstbox_InFileBox, form.img_InPicture, form.cklstbox_OutFileBox,
+                                       form.img_OutPicture};
+  std::vector<int> designed_widths;
+  for (QWidget* control : grown) designed_widths.push_back(control->width());
+  const int designed_preview_height = form.img_InPicture->height();
+
+  form.resize(1000, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(form.bbtn_Conv->size(), button);
+  EXPECT_EQ(form.Panel4->width(), form.Panel5->width());
+  for (size_t i = 0; i < grown.size(); ++i)
+    EXPECT_EQ(grown[i]->width(), designed_widths[i] + (1000 - 544) / 2) << grown[i]->objectName().toStdString();
+  EXPECT_EQ(form.img_InPicture->height(), designed_preview_height + 700 - 385);
+
+  // Splitter1 dragged 40 pixels to the right.
+  const int input_width = form.Panel4->width();
+  const int output_width = form.Panel5->width();
+  const QPoint grip = form.Splitter1->rect().center();
+  QTest::mousePress(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip);
+  const QPoint moved = grip + QPoint(40, 0);
+  QMouseEvent move(QEvent::MouseMove, moved, form.Splitter1->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(form.Splitter1, &move);
+  QTest::mouseRelease(form.Splitter1, Qt::LeftButton, Qt::NoModifier, moved);
+  QApplication::processEvents();
+  EXPECT_EQ(form.Panel4->width(), input_width + 40);
+  EXPECT_EQ(form.Panel5->width(), output_width - 40);
+  EXPECT_EQ(form.bbtn_Conv->size(), button);
+
+  // Back at the designed size both sides keep their proportion.
+  form.resize(544, 385);
+  QApplication::processEvents();
+  EXPECT_EQ(form.Panel4->width() + form.Panel5->width(), 2 * 205);
+  EXPECT_GT(form.Panel4->width(), form.Panel5->width());
+  EXPECT_EQ(form.bbtn_Conv->size(), button);
+}
+
 TEST_F(MainWindowTest, HelpOpensTheReadmeOfTheCurrentFolder) {
   TForm1& form = Open();
   form.bbtn_Help->click();
