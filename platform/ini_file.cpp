@@ -98,7 +98,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 bool ParseIniInteger(const std::string& input, int32_t& value) {
   std::string text = input;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = "$" + text.substr(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
   size_t i = text.find_first_not_of(' ');
   if (i == std::string::npos) return false;
   bool negative = false;

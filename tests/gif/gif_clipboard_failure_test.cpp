@@ -21,12 +21,13 @@ std::atomic<size_t> fail_from{std::numeric_limits<size_t>::max()};
 
 }  // namespace
 
-void* operator new(size_t size) {
+// Neither new nor delete is inlined: the compiler would see malloc() paired
+// with delete, or new with free(), and take either for a mismatch.
+__attribute__((noinline)) void* operator new(size_t size) {
   if (size >= fail_from.load(std::memory_order_relaxed)) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-// Not inlined: the compiler would take free() after new for a mismatch.
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { ::operator delete(p); }
 

@@ -96,7 +96,7 @@ TEST_F(FolderDialogTest, TheFileListFollowsTheTreeAndClicksPreview) {
 // the top, whatever the previous use showed.
 TEST_F(FolderDialogTest, APreparedDialogShowsNothingOfTheLastUse) {
   std::vector<std::string> names;
-  for (int i = 0; i < 40; ++i) names.push_back("p" + std::to_string(100 + i) + ".bmp");
+  for (int i = 0; i < 40; ++i) names.push_back(Format("p%d.bmp", 100 + i));
   const std::string pics = Folder("pics", names);
   TfrmDirSelect& dialog = Dialog();
   dialog.PrepareDialog("t", pics, "*.bmp");

@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, HistoryKeepsTenFoldersAndMovesAPickedRowUp) {
   TForm1& form = Open();
   std::vector<std::string> folders;
   for (int i = 0; i < 11; ++i) {
-    folders.push_back(Folder("f" + std::to_string(i), {"p" + std::to_string(i) + ".bmp"}));
+    folders.push_back(Folder(Format("f%d", i), {Format("p%d.bmp", i)}));
     ChooseInputFolder(folders.back());
   }
   std::vector<std::string> want;
@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, ARefilledListStartsAtItsTop) {
   auto long_folder = [this](const std::string& name) {
     std::vector<std::string> files;
     for (int i = 0; i < 40; ++i)
-      for (const char* extension : {".bmp", ".jpg"}) files.push_back(name + std::to_string(100 + i) + extension);
+      for (const char* extension : {"bmp", "jpg"}) files.push_back(Format("%s%d.%s", name.c_str(), 100 + i, extension));
     return Folder(name, files);
   };
   const std::string first = long_folder("first");
