@@ -102,8 +102,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::UpdateConvButton() {
-  // The source preview is empty while a row is selected only after the
-  // row's file failed to load: the button stays off until a picture loads.
   const bool enabled = !GetFolderHistory(Side::Input, FolderHistory::kCurrentText).empty() &&
                        !GetFolderHistory(Side::Output, FolderHistory::kCurrentText).empty() &&
                        cklstbox_InFileBox->ItemIndex() >= 0 && img_InPicture->Picture().Graphic() != nullptr;

@@ -133,8 +133,9 @@ class TForm1 : public QMainWindow, private BatchHost {
   void cklstbox_InFileBoxClickCheck();
   void cklstbox_OutFileBoxClick();
 
-  // Enables the current-conversion button exactly when both folders are set
-  // and an input row is selected; returns the same.
+  // Enables the current-conversion button exactly when both folders are set,
+  // an input row is selected and the source preview holds a picture (it has
+  // none after the row's file failed to load); returns the same.
   bool UpdateConvButton();
   void EnableCheckButtons(bool enabled);
   // 0 clears, 1 sets, 2 inverts every check mark of the input list.
