@@ -13,9 +13,9 @@
 #include "cli/input_file.h"
 #include "core/conversion.h"
 #include "core/picture_probe.h"
+#include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
 #include "platform/picture.h"
 
 namespace mirelo::cli {
