@@ -1,6 +1,6 @@
 // TForm1: the main window. It holds the controls, the output kind, the two
 // folder histories and the file lists behind the two check lists; its
-// handlers call the window-free code in this folder for the rules and the
+// handlers call the window-free code in core/ for the rules and the
 // conversions.
 #pragma once
 
