@@ -7,13 +7,13 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "ui/controls.h"
 #include "core/conversion.h"
 #include "core/file_list.h"
-#include "ui/folder_controls.h"
 #include "core/folder_tree.h"
-#include "ui/image_pane.h"
 #include "core/window_texts.h"
+#include "ui/controls.h"
+#include "ui/folder_controls.h"
+#include "ui/image_pane.h"
 
 namespace mirelo {
 
@@ -111,8 +111,7 @@ void TfrmDirSelect::ConnectHandlers() {
   connect(bbtn_MakeDir, &QPushButton::clicked, this, [this] { Run([this] { bbtn_MakeDirClick(); }); });
 }
 
-void TfrmDirSelect::PrepareDialog(const std::string& title, const std::string& start_folder,
-                                  const std::string& mask) {
+void TfrmDirSelect::PrepareDialog(const std::string& title, const std::string& start_folder, const std::string& mask) {
   const std::string folder = start_folder == "." ? std::string() : start_folder;
   setWindowTitle(QString::fromStdString(title));
   FileListBox1->SetMask(mask);

@@ -9,14 +9,14 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "ui/DirSelect_f.h"
-#include "ui/check_list_box.h"
-#include "ui/controls.h"
-#include "ui/image_pane.h"
 #include "core/settings_file.h"
 #include "core/window_texts.h"
 #include "platform/ini_file.h"
 #include "platform/picture.h"
+#include "ui/DirSelect_f.h"
+#include "ui/check_list_box.h"
+#include "ui/controls.h"
+#include "ui/image_pane.h"
 
 namespace mirelo {
 
@@ -140,8 +140,8 @@ void TForm1::bbtn_HelpClick() { dialogs_.OpenDocument(JoinPath(CurrentFolder(), 
 ConversionSettings TForm1::CurrentConversionSettings() const {
   ConversionSettings settings;
   settings.conv_kind = conv_kind_;
-  settings.angle = RotationAngle(spbtn_ImgKaiten90->isChecked(), spbtn_ImgKaiten180->isChecked(),
-                                 spbtn_ImgKaiten270->isChecked());
+  settings.angle =
+      RotationAngle(spbtn_ImgKaiten90->isChecked(), spbtn_ImgKaiten180->isChecked(), spbtn_ImgKaiten270->isChecked());
   settings.grayscale = spbtn_ImgGrayscale->isChecked();
   settings.output_folder = GetFolderHistory(Side::Output, FolderHistory::kCurrentText);
   return settings;
@@ -306,9 +306,9 @@ void TForm1::HistoryPicked(Side side, int picked_row) {
   ChangeFolder(side, GetFolderHistory(side, FolderHistory::kCurrentText));
   Preview(side)->Picture().Assign(nullptr);
   const bool can_convert = UpdateConvButton();
-  if (auto status = StatusAfterHistoryChange(side, can_convert,
-                                             GetFolderHistory(other, FolderHistory::kCurrentText).empty(),
-                                             cklstbox_InFileBox->ItemIndex() >= 0))
+  if (auto status =
+          StatusAfterHistoryChange(side, can_convert, GetFolderHistory(other, FolderHistory::kCurrentText).empty(),
+                                   cklstbox_InFileBox->ItemIndex() >= 0))
     SetStatusText(*status);
 }
 

@@ -12,10 +12,10 @@
 
 #include "core/batch_run.h"
 #include "core/conversion.h"
-#include "ui/dialog_service.h"
 #include "core/file_list.h"
 #include "core/folder_history.h"
 #include "core/window_rules.h"
+#include "ui/dialog_service.h"
 
 class QButtonGroup;
 class QComboBox;

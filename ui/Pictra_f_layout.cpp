@@ -10,11 +10,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/window_texts.h"
 #include "ui/Pictra_f.h"
 #include "ui/check_list_box.h"
 #include "ui/controls.h"
 #include "ui/image_pane.h"
-#include "core/window_texts.h"
 
 namespace mirelo {
 

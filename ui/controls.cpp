@@ -46,9 +46,7 @@ void TPanel::SetCaption(const QString& caption) {
   update();
 }
 
-int TPanel::CaptionWidth() const {
-  return QFontMetrics(font()).horizontalAdvance(caption_) + 2 * kCaptionMargin;
-}
+int TPanel::CaptionWidth() const { return QFontMetrics(font()).horizontalAdvance(caption_) + 2 * kCaptionMargin; }
 
 void TPanel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);

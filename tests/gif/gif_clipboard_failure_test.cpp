@@ -38,7 +38,8 @@ TEST(GIFClipboardFailure, AFileThatCannotBeStoredFailsTheCopy) {
   RegisterGifFormat();
   // Noise of 256 colours: the file takes far more than the limit below.
   constexpr int kSide = 256;
-  const Bytes file = SaveFrame(kSide, kSide, 256, MakePixels(kSide * kSide, 256, Pattern::kNoise, 3), gif_encoders::kLZW);
+  const Bytes file =
+      SaveFrame(kSide, kSide, 256, MakePixels(kSide * kSide, 256, Pattern::kNoise, 3), gif_encoders::kLZW);
   ASSERT_GT(file.size(), 64U * 1024U);
   TGIFImage image;
   TSpanStream stream(file);

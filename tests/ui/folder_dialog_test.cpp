@@ -6,13 +6,13 @@
 #include <QStatusBar>
 #include <QStyle>
 
+#include "core/folder_tree.h"
+#include "core/window_texts.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/controls.h"
 #include "ui/folder_controls.h"
-#include "core/folder_tree.h"
 #include "ui/image_pane.h"
-#include "core/window_texts.h"
-#include "tests/ui/main_window_fixture.h"
 
 namespace mirelo::testing {
 namespace {

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/Pictra_f.h"
-#include "ui/check_list_box.h"
 #include "core/file_list.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/picture.h"
-#include "tests/ui/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/scripted_dialogs.h"
+#include "ui/Pictra_f.h"
+#include "ui/check_list_box.h"
 
 namespace mirelo::testing {
 

@@ -10,13 +10,13 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include "core/window_texts.h"
+#include "platform/ini_file.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/controls.h"
 #include "ui/folder_controls.h"
 #include "ui/image_pane.h"
-#include "core/window_texts.h"
-#include "platform/ini_file.h"
-#include "tests/ui/main_window_fixture.h"
 
 namespace mirelo::testing {
 namespace {
@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, FirstStart) {
   EXPECT_EQ(QFontInfo(form.font()).family(), "IPAPGothic");
   EXPECT_EQ(form.font().pixelSize(), 12);
   for (QWidget* off : std::initializer_list<QWidget*>{form.bbtn_Conv, form.bbtn_LstConv, form.bbtn_AllCheck,
-                                                       form.bbtn_NotAllCheck, form.bbtn_RevCheck})
+                                                      form.bbtn_NotAllCheck, form.bbtn_RevCheck})
     EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
   EXPECT_TRUE(form.spbtn_ImgKaitenNml->isChecked());
   EXPECT_EQ(form.cmbCnvKind->currentText().toStdString(), "BMP → JPG");
@@ -52,6 +52,7 @@ TEST_F(MainWindowTest, FirstStart) {
 
 TEST_F(MainWindowTest, ControlsCarryTheirNamesCaptionsAndHints) {
   TForm1& form = Open();
+  // clang-format off
   const char* names[] = {
       "Panel1", "bbtn_AllCheck", "bbtn_NotAllCheck", "bbtn_RevCheck", "cmbCnvKind", "spbtn_ImgGrayscale",
       "spbtn_ImgKaitenNml", "spbtn_ImgKaiten90", "spbtn_ImgKaiten180", "spbtn_ImgKaiten270", "Panel2", "ComboBox1",
@@ -60,6 +61,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesCaptionsAndHints) {
       "bbtn_Help", "bbtn_Version", "bbtn_Exit", "img_TmpPicture", "Panel5", "GroupBox2", "cklstbox_OutFileBox",
       "Splitter4", "Panel8", "img_OutPicture", "Panel3", "ComboBox2", "bbtn_OutPathSet", "StatusBar1",
   };
+  // clang-format on
   for (const char* name : names) EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
 
   EXPECT_EQ(form.bbtn_Conv->text().toStdString(), "⇒ ｶﾚﾝﾄ変換 ⇒");

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <string>
 
+#include "core/formats.h"
 #include "ui/DirSelect_f.h"
 #include "ui/Pictra_f.h"
 #include "ui/check_list_box.h"
 #include "ui/dialog_service.h"
 #include "ui/folder_controls.h"
-#include "core/formats.h"
 #include "ui/translation.h"
 
 namespace {
