@@ -54,6 +54,11 @@ std::unique_ptr<TBitmap> Pattern(TPixelFormat format, unsigned seed) {
 
 bool Mapped(const TBitmap& bitmap) { return bitmap.Image().pixels.Mapped(); }
 
+// A lease break is a signal the breaker waits on; ThreadSanitizer would hold it
+// back until the kernel stops waiting (its lease-break time, 45 s) and lets the
+// change through under the mapping.
+constexpr const char* kSignalsDelayed = "ThreadSanitizer delays the lease-break signal";
+
 class MappedBitmap : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,13 +67,6 @@ class MappedBitmap : public ::testing::Test {
     WriteFileBytes(probe, {1, 2, 3});
     TFileStream stream(probe, fmOpenRead);
     if (stream.Mapping() == nullptr) GTEST_SKIP() << "files in " << folder_.Path() << " cannot be leased";
-  }
-
-  // A lease break is a signal the breaker waits on; ThreadSanitizer would hold
-  // it back until the kernel stops waiting (its lease-break time, 45 s) and
-  // lets the change through under the mapping.
-  void SkipUnderThreadSanitizer() {
-    if (testing::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer delays the lease-break signal";
   }
 
   // Saves the pattern as a bitmap file and loads it back.
@@ -132,7 +130,7 @@ TEST_F(MappedBitmap, EditsGoToACopyAndNeverToTheFile) {
 }
 
 TEST_F(MappedBitmap, AFileThatChangesWhileMappedLeavesTheCompleteOldPicture) {
-  SkipUnderThreadSanitizer();
+  if (testing::kThreadSanitizer) GTEST_SKIP() << kSignalsDelayed;
   struct Change {
     const char* name;
     std::function<void(const std::string& path, const std::string& other)> apply;
@@ -186,7 +184,7 @@ TEST_F(MappedBitmap, AFileThatChangesWhileMappedLeavesTheCompleteOldPicture) {
 // The picture is read on another thread while the file is cut short: every
 // read sees the whole old picture, before the cut and after.
 TEST_F(MappedBitmap, ReadersOnOtherThreadsNeverSeeTheFileChange) {
-  SkipUnderThreadSanitizer();
+  if (testing::kThreadSanitizer) GTEST_SKIP() << kSignalsDelayed;
   const std::string path = folder_ / "picture.bmp";
   auto loaded = SaveAndLoad(pf24bit, path);
   ASSERT_TRUE(Mapped(*loaded));
