@@ -13,12 +13,14 @@
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/display.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
 #include "tests/support/jpeg_bytes.h"
 #include "tests/support/jpeg_reference.h"
+#include "tests/support/ink_jpeg.h"
 
 namespace mirelo {
 namespace {
@@ -287,6 +289,38 @@ TEST(JpegReader, DecodedPixelsAreCloseToTheSourcePicture) {
       total += std::abs(GetRValue(c) - p[0]) + std::abs(GetGValue(c) - p[1]) + std::abs(GetBValue(c) - p[2]);
     }
   EXPECT_LT(total / (227.0 * 149 * 3), 4.0);
+}
+
+// Pictures from print workflows carry four inks. libjpeg reads them as
+// CMYK (YCCK turned back into CMYK); each must come out as the light the
+// inks leave, whether Adobe's marker says they are stored inverted or not,
+// also on a palette display, where libjpeg cannot quantise them.
+TEST(JpegReader, InkPicturesBecomeTheLightTheyLeave) {
+  using testing::InkFile;
+  const std::vector<testing::Inks> stripes = testing::SampleInks();
+  const std::pair<InkFile, const char*> kinds[] = {
+      {InkFile::kAdobeCmyk, "Adobe CMYK"}, {InkFile::kAdobeYcck, "Adobe YCCK"}, {InkFile::kPlainCmyk, "plain CMYK"}};
+  for (const int screen_bits : {32, 8}) {
+    SetScreenBitsPerPixelForTesting(screen_bits);
+    for (const auto& [kind, name] : kinds) {
+      SCOPED_TRACE(std::string(name) + ", display of " + std::to_string(screen_bits) + " bits");
+      const std::vector<uint8_t> file = testing::EncodeInkJpeg(stripes, kind);
+      TJPEGImage jpeg;
+      TSpanStream stream(file);
+      jpeg.LoadFromStream(stream);
+      ASSERT_NE(jpeg.Bitmap(), nullptr);
+      ASSERT_EQ(jpeg.Width(), static_cast<int>(stripes.size()) * 16);
+      EXPECT_EQ(jpeg.Bitmap()->PixelFormat(), pf24bit);
+      for (size_t i = 0; i < stripes.size(); ++i) {
+        const std::array<int, 3> want = testing::LightOf(stripes[i]);
+        const TColor got = jpeg.Bitmap()->GetPixel(static_cast<int>(i) * 16 + 8, 8);
+        EXPECT_NEAR(GetRValue(got), want[0], 3) << "stripe " << i;
+        EXPECT_NEAR(GetGValue(got), want[1], 3) << "stripe " << i;
+        EXPECT_NEAR(GetBValue(got), want[2], 3) << "stripe " << i;
+      }
+    }
+  }
+  SetScreenBitsPerPixelForTesting(32);
 }
 
 TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
