@@ -68,7 +68,7 @@ std::string ManPage(const std::string& version) {
   // Not hyphenated and ragged right: option names must read as typed.
   out += ".nh\n.ad l\n";
   out += ".SH SYNOPSIS\n\\fBmirelo\\-convert\\fR \\fB\\-\\-to\\fR jpg|png|gif|bmp [\\fIOPTION\\fR]... "
-         "\\fB\\-o\\fR \\fIOUTDIR\\fR \\fIFILE\\fR|\\fIFOLDER\\fR...\n";
+         "\\fB\\-o\\fR \\fIOUTDIR\\fR|\\- \\fIINPUT\\fR...\n";
   out += ".SH DESCRIPTION\n";
   for (const std::string& paragraph : DescriptionParagraphs()) out += ".PP\n" + Roff(paragraph) + "\n";
   out += ".SH OPTIONS\n";

@@ -12,7 +12,8 @@
 namespace mirelo::cli {
 
 enum class OptionId {
-  kTo, kOutput, kRotate, kRecursive, kInclude, kNoClobber, kDryRun, kJobs, kMemoryLimit, kQuiet, kVerbose, kHelp,
+  kTo, kOutput, kRotate, kRecursive, kInclude, kFilesFrom, kNull, kNoClobber, kDryRun, kShard, kJobs, kMemoryLimit,
+  kReport, kQuiet, kVerbose, kHelp,
   kQuality, kProgressive, kGray,
   kFilter, kLevel, kInterlace,
   kReduce, kColors, kPalette, kDither,

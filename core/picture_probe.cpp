@@ -1,6 +1,7 @@
 #include "core/picture_probe.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "platform/byte_reader.h"
 #include "png/png_object.h"
@@ -182,6 +183,18 @@ std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const st
     // A header cut short: nothing is known.
   }
   return std::nullopt;
+}
+
+std::string PictureKindOf(std::span<const uint8_t> file) {
+  auto starts_with = [&file](std::initializer_list<uint8_t> bytes) {
+    return file.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), file.begin());
+  };
+  if (file.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), file.begin()))
+    return "png";
+  if (starts_with({0xFF, 0xD8, 0xFF})) return "jpg";  // start of image, then a marker
+  if (starts_with({'G', 'I', 'F', '8'})) return "gif";  // GIF87a, GIF89a
+  if (starts_with({'B', 'M'})) return "bmp";
+  return "";
 }
 
 }  // namespace mirelo

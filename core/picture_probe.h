@@ -38,4 +38,9 @@ inline uint64_t SizeSum(uint64_t a, uint64_t b) {
 // header cannot be read; the decoder then reports what is wrong.
 std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const std::string& extension);
 
+// The kind of picture the bytes start like, as the extension the loader
+// knows it by ("bmp", "jpg", "png", "gif"), for data without a file name
+// (a picture on standard input); "" for anything else.
+std::string PictureKindOf(std::span<const uint8_t> file);
+
 }  // namespace mirelo

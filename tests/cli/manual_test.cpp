@@ -116,13 +116,14 @@ TEST(BashCompletion, OffersTheOptionsOfTheChosenKindAndTheWordsOfEachValue) {
   };
   const Case cases[] = {
       {"mirelo-convert --to \"\"", "bmp\ngif\njpg\npng\n"},
-      {"mirelo-convert --to png --f", "--filter\n"},
+      {"mirelo-convert --to png --fi", "--files-from\n--filter\n"},
       {"mirelo-convert --to png --filter a", "adaptive\naverage\n"},
       {"mirelo-convert --to gif --reduce opt", "optimized\noptimized-static\n"},
       {"mirelo-convert --to gif --dither s", "sierra\nstevenson-arce\nstucki\n"},
       {"mirelo-convert --to gif --colors 1", "128\n16\n"},
       {"mirelo-convert --to jpg --p", "--progressive\n"},
-      {"mirelo-convert --to jpg --f", "\n"},         // --filter is PNG's
+      {"mirelo-convert --to jpg --fil", "--files-from\n"},  // --filter is PNG's
+      {"mirelo-convert --to jpg --report \"\"", "json\n"},
       {"mirelo-convert --to bmp --qu", "--quiet\n"},  // not --quality
       {"mirelo-convert --qu", "--quality\n--quiet\n"},
       {"mirelo-convert --to jpg -o out", "outdir\n"},
