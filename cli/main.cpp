@@ -122,7 +122,12 @@ int main(int argc, char** argv) {
     summary.files = batch.files.size();
     summary.failed = report.Failed();
     summary.skipped = report.Skipped();
-    (options.dry_run ? summary.planned : summary.written) = summary.files - summary.failed - summary.skipped;
+    const size_t done = summary.files - summary.failed - summary.skipped;
+    if (options.dry_run) {
+      summary.planned = done;
+    } else {
+      summary.written = done;
+    }
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     summary.shard = options.shard;
     summary.exit_status = status;

@@ -3,13 +3,15 @@
 // Adobe's APP14 marker, whose programs store every ink inverted.
 #pragma once
 
-#include <jpeglib.h>
-
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 namespace mirelo::testing {
 
