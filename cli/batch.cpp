@@ -15,9 +15,9 @@
 #include "cli/standard_streams.h"
 #include "core/conversion.h"
 #include "core/picture_probe.h"
+#include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
 

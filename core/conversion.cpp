@@ -10,10 +10,10 @@
 #include "core/rotation.h"
 #include "core/temporary_files.h"
 #include "gif/gifimage.h"
+#include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/file_replace.h"
-#include "platform/jpeg_image.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
 
