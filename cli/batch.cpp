@@ -155,8 +155,7 @@ std::unique_ptr<MemoryBudget::Reservation> LoadStandardInput(TPicture& source, M
   const std::string text = ReadToEnd(STDIN_FILENO, "standard input", budget.Limit());
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   const std::string kind = PictureKindOf(bytes);
-  if (kind.empty())
-    throw Exception("standard input holds no picture Mirelo reads (a bitmap, JPEG, PNG or GIF file)");
+  if (kind.empty()) throw Exception("standard input holds no picture Mirelo reads (a bitmap, JPEG, PNG or GIF file)");
   auto reservation = budget.Reserve(ConversionMemory(ProbePicture(bytes, kind), bytes.size(), budget.Limit()));
   TSpanStream stream(bytes);
   source.LoadFromOpenFile("standard input." + kind, stream);
@@ -164,8 +163,7 @@ std::unique_ptr<MemoryBudget::Reservation> LoadStandardInput(TPicture& source, M
 }
 
 // The file, probed for the memory its conversion takes before it is read.
-std::unique_ptr<MemoryBudget::Reservation> LoadFile(const std::string& input, TPicture& source,
-                                                     MemoryBudget& budget) {
+std::unique_ptr<MemoryBudget::Reservation> LoadFile(const std::string& input, TPicture& source, MemoryBudget& budget) {
   InputFile file(input);
   const uint64_t need = ConversionMemory(ProbePicture(file.Bytes(), FileExtension(input)), file.Size(), budget.Limit());
   file.Release();

@@ -77,8 +77,8 @@ WrittenFile ConvertOne(const SourceFile& input, const std::string& target, const
 
 struct FileResult {
   std::string input;
-  std::string output;   // written, to be written (dry run), skipped or failed to write
-  std::string error;    // empty on success
+  std::string output;    // written, to be written (dry run), skipped or failed to write
+  std::string error;     // empty on success
   bool skipped = false;  // --no-clobber found `output` there already
   uint64_t bytes = 0;    // the size of the file written
   double seconds = 0;    // the time its conversion took
@@ -86,8 +86,7 @@ struct FileResult {
 
 // Converts one file, skips it (--no-clobber) or only names its output
 // (--dry-run); never raises. `clash` is OutputClashes' word for it.
-FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options,
-                       MemoryBudget& budget);
+FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options, MemoryBudget& budget);
 
 // Never more workers than files, nor than `jobs`.
 unsigned WorkerCount(unsigned jobs, size_t files);

@@ -39,8 +39,7 @@ std::string NoMatchText(const mirelo::cli::Options& options) {
   if (options.include_patterns == std::vector<std::string>{mirelo::cli::kDefaultInclude})
     return "holds no bitmaps (.bmp files)";
   std::string patterns;
-  for (const std::string& pattern : options.include_patterns)
-    patterns += (patterns.empty() ? "" : " or ") + pattern;
+  for (const std::string& pattern : options.include_patterns) patterns += (patterns.empty() ? "" : " or ") + pattern;
   return "holds no files matching " + patterns;
 }
 

@@ -13,6 +13,9 @@ std::vector<OptionDoc> MakeOptionDocs() {
   const JpegEncoderSettings jpeg;
   const PngEncoderSettings png;
   const GifEncoderSettings gif;
+  // A row per option, laid out by hand: the formatter would give each field
+  // a line of its own.
+  // clang-format off
   return {
       {kTo, kGeneral, nullptr, "--to", nullptr, "KIND", kWord,
        "the output kind: jpg, png, gif, or bmp (the decoded bitmap as it is); required", "", {},
@@ -96,6 +99,7 @@ std::vector<OptionDoc> MakeOptionDocs() {
        "spread the difference between each pixel and its colour over the pixels not yet reduced",
        SettingName(DitherEngineNames(), gif.dither_kind), DitherEngineNames(), {}},
   };
+  // clang-format on
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 namespace mirelo::cli {
 
+// One row of ids per option group, as the table lists them.
+// clang-format off
 enum class OptionId {
   kTo, kOutput, kRotate, kRecursive, kInclude, kFilesFrom, kNull, kNoClobber, kDryRun, kShard, kJobs, kMemoryLimit,
   kReport, kQuiet, kVerbose, kHelp,
@@ -18,6 +20,7 @@ enum class OptionId {
   kFilter, kLevel, kInterlace,
   kReduce, kColors, kPalette, kDither,
 };
+// clang-format on
 
 // The output kind an option applies to; general options apply to all.
 enum class OptionGroup { kGeneral, kJpeg, kPng, kGif };

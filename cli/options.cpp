@@ -24,8 +24,8 @@ long ParseWhole(const std::string& text, long low, long high, const std::string&
   }
   if (text.empty() || used != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])) || value < low ||
       value > high)
-    Refuse(option + " expects a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-           ", not '" + text + "'");
+    Refuse(option + " expects a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+           text + "'");
   return value;
 }
 
@@ -140,8 +140,8 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
     case OptionId::kShard: {
       const std::optional<Shard> shard = ParseShard(value);
       if (!shard)
-        Refuse("--shard expects K/N, two whole numbers with 1 <= K <= N <= " + std::to_string(kMaxShards) +
-               ", not '" + value + "'");
+        Refuse("--shard expects K/N, two whole numbers with 1 <= K <= N <= " + std::to_string(kMaxShards) + ", not '" +
+               value + "'");
       options.shard = *shard;
       break;
     }
@@ -161,9 +161,7 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
     case OptionId::kQuiet: options.verbosity = Verbosity::kQuiet; break;
     case OptionId::kVerbose: options.verbosity = Verbosity::kVerbose; break;
     case OptionId::kHelp: options.help = true; break;
-    case OptionId::kQuality:
-      options.encoder.jpeg.quality = static_cast<int>(ParseWhole(value, 1, 100, spelled));
-      break;
+    case OptionId::kQuality: options.encoder.jpeg.quality = static_cast<int>(ParseWhole(value, 1, 100, spelled)); break;
     case OptionId::kProgressive: options.encoder.jpeg.progressive = true; break;
     case OptionId::kGray: options.grayscale = true; break;
     case OptionId::kFilter: {
@@ -200,8 +198,9 @@ void CheckStreams(const Given& given, const Options& options) {
   if (piped_inputs > 1) Refuse("standard input (-) can be read only once");
   if (!options.ToStandardOutput()) {
     if (piped_inputs > 0)
-      Refuse("a picture from standard input (-) has no name for an output file: write it to standard output "
-             "with -o -");
+      Refuse(
+          "a picture from standard input (-) has no name for an output file: write it to standard output "
+          "with -o -");
     return;
   }
   if (options.inputs.size() > 1)

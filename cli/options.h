@@ -37,7 +37,7 @@ struct Options {
   bool no_clobber = false;
   bool dry_run = false;
   Verbosity verbosity = Verbosity::kNormal;
-  unsigned jobs = 0;  // 0: one per core
+  unsigned jobs = 0;          // 0: one per core
   uint64_t memory_limit = 0;  // bytes; 0: DefaultMemoryLimit()
   std::string output_folder;  // or kStandardStream
   std::vector<std::string> inputs;

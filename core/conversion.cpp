@@ -185,9 +185,9 @@ bool ConvertByKind(ConversionPanes panes, const std::string& source_name, const 
 
 bool ConvertToBmp(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,
                   std::string& output_path) {
-  return Convert(panes, source_name, settings, ".bmp",
-                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); },
-                 output_path);
+  return Convert(
+      panes, source_name, settings, ".bmp",
+      [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); }, output_path);
 }
 
 }  // namespace mirelo

@@ -97,7 +97,7 @@ std::optional<PictureProbe> ProbeJpeg(ByteReader in) {
     for (;;) {
       uint8_t marker = in.U8();
       if (marker != 0xFF) return probe;
-      while (marker == 0xFF) marker = in.U8();  // fill bytes
+      while (marker == 0xFF) marker = in.U8();                             // fill bytes
       if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no segment
       const uint16_t length = in.U16be();
       if (length < 2) return probe;
@@ -191,7 +191,7 @@ std::string PictureKindOf(std::span<const uint8_t> file) {
   };
   if (file.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), file.begin()))
     return "png";
-  if (starts_with({0xFF, 0xD8, 0xFF})) return "jpg";  // start of image, then a marker
+  if (starts_with({0xFF, 0xD8, 0xFF})) return "jpg";    // start of image, then a marker
   if (starts_with({'G', 'I', 'F', '8'})) return "gif";  // GIF87a, GIF89a
   if (starts_with({'B', 'M'})) return "bmp";
   return "";

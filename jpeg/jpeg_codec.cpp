@@ -23,8 +23,8 @@
 #include <cstring>
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace mirelo::jpeg {
 
@@ -77,7 +77,9 @@ constexpr size_t kOutputBuffer = size_t{64} << 10;
 // "no backing store" error instead of taking gigabytes for a tiny file.
 constexpr long kMaxLibjpegMemory = 1L << 30;
 
-int FailureCode(const ErrorManager& manager) { return manager.pub.msg_code != 0 ? manager.pub.msg_code : kUnknownError; }
+int FailureCode(const ErrorManager& manager) {
+  return manager.pub.msg_code != 0 ? manager.pub.msg_code : kUnknownError;
+}
 
 // Runs one step of libjpeg calls with its own jump target and returns what
 // the step returned, or libjpeg's message code when libjpeg failed.
@@ -220,8 +222,8 @@ int DecodeStep(jpeg_decompress_struct& cinfo, const std::vector<uint8_t>& data, 
   // The ink row lives in libjpeg's pool, which goes with the decoder
   // however the step ends.
   JSAMPARRAY ink_row = ink_picture ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                        cinfo.output_width * 4, 1)
-                            : nullptr;
+                                                                cinfo.output_width * 4, 1)
+                                   : nullptr;
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = image->Row(static_cast<int>(cinfo.output_scanline));
     if (ink_picture) {

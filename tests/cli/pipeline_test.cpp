@@ -1,8 +1,7 @@
 // mirelo-convert in pipelines and on many machines: lists of inputs, JSON
 // reports, one picture through pipes, shards and the exit statuses.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,9 +42,7 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Standard output and standard error apart.
 struct SplitRun {
@@ -102,9 +99,10 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Names that shells, line-based lists and JSON all find hard.
 const std::vector<std::string> kHardNames = {
-    "plain.bmp",        "with space.bmp",    "quote\"s.bmp",       "apostrophe's.bmp", "back\\slash.bmp",
-    "-dash first.bmp",  "tab\there.bmp",     "new\nline.bmp",      "control\x01\x1f.bmp",
-    "日本語.bmp",       "latin1 \xe9t\xe9.bmp", "bad utf8 \xff\xfe.bmp", "cut \xe6\x97.bmp",
+    "plain.bmp",           "with space.bmp",  "quote\"s.bmp",         "apostrophe's.bmp",
+    "back\\slash.bmp",     "-dash first.bmp", "tab\there.bmp",        "new\nline.bmp",
+    "control\x01\x1f.bmp", "日本語.bmp",      "latin1 \xe9t\xe9.bmp", "bad utf8 \xff\xfe.bmp",
+    "cut \xe6\x97.bmp",
 };
 
 std::string OutputName(const std::string& name, const std::string& extension) {
@@ -150,8 +148,8 @@ TEST(FilesFrom, ConvertsEveryListedNameWhatEverItHolds) {
     }
     WriteText(scratch / "list", list);
     const std::string source = c.from_standard_input ? "- < " + scratch / "list" : scratch / "list";
-    const SplitRun run =
-        RunSplit(scratch, "--to png " + std::string(c.nul ? "-0 " : "") + "--files-from " + source + " -o " + out.Path());
+    const SplitRun run = RunSplit(
+        scratch, "--to png " + std::string(c.nul ? "-0 " : "") + "--files-from " + source + " -o " + out.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> written = FilesIn(out.Path());
     EXPECT_EQ(std::set<std::string>(written.begin(), written.end()), expected);
@@ -169,8 +167,9 @@ TEST(FilesFrom, ListsFoldersAndFilesBesideTheCommandLine) {
   WriteBitmap(in / "-/dash.bmp", 2, 2);
   WriteBitmap(in / "named.bmp", 2, 2);
   WriteText(scratch / "list", "folder\n-\n");
-  const SplitRun run = RunSplit(scratch, "--to png -r --files-from " + scratch / "list" + " -o " + out.Path() +
-                                             " named.bmp", "cd " + in.Path() + " && ");
+  const SplitRun run =
+      RunSplit(scratch, "--to png -r --files-from " + scratch / "list" + " -o " + out.Path() + " named.bmp",
+               "cd " + in.Path() + " && ");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(testing::TreeOf(out.Path()),
             (std::vector<std::string>{"a.png", "dash.png", "named.png", "sub/", "sub/b.png"}));
@@ -197,8 +196,8 @@ TEST(JsonReport, CarriesEveryNameExactlyInValidJson) {
   list += in / "damaged \xff.bmp" + std::string(1, '\0');
   WriteText(scratch / "list", list);
 
-  const SplitRun run = RunSplit(scratch, "--to gif -j 2 --files-from " + scratch / "list" + " -0 --report json -o " +
-                                             out.Path());
+  const SplitRun run =
+      RunSplit(scratch, "--to gif -j 2 --files-from " + scratch / "list" + " -0 --report json -o " + out.Path());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("damaged"), std::string::npos) << "the failure is told on standard error";
   const std::vector<Json> lines = JsonLines(run.out);
@@ -291,9 +290,12 @@ TEST(StandardStreams, APictureThroughPipesIsTheSameAsFromAFile) {
   TempFolder scratch;
   const std::vector<uint8_t> print = testing::EncodeInkJpeg(testing::SampleInks(), testing::InkFile::kAdobeYcck);
   WriteText(scratch / "print.jpg", std::string(print.begin(), print.end()));
-  const std::string sources[] = {
-      kCorpora + "/bmpsuite/g/pal4rle.bmp", kCorpora + "/bmpsuite/g/rgb24.bmp", kCorpora + "/jpeg/testorig.jpg",
-      kCorpora + "/pngsuite/basn2c08.png", kCorpora + "/gif/image-gif/samples/sample_1.gif", scratch / "print.jpg"};
+  const std::string sources[] = {kCorpora + "/bmpsuite/g/pal4rle.bmp",
+                                 kCorpora + "/bmpsuite/g/rgb24.bmp",
+                                 kCorpora + "/jpeg/testorig.jpg",
+                                 kCorpora + "/pngsuite/basn2c08.png",
+                                 kCorpora + "/gif/image-gif/samples/sample_1.gif",
+                                 scratch / "print.jpg"};
   for (const std::string& source : sources) {
     for (const char* to : {"png", "jpg"}) {
       SCOPED_TRACE(source + " to " + to);
@@ -323,10 +325,12 @@ TEST(StandardStreams, RefusalsAndFailures) {
     std::string message;
   };
   const Case cases[] = {
-      {"-o - " + in / "a.bmp " + in / "b.bmp", 2, "-o - writes one picture to standard output, but 2 inputs were given"},
+      {"-o - " + in / "a.bmp " + in / "b.bmp", 2,
+       "-o - writes one picture to standard output, but 2 inputs were given"},
       {"-o - " + in.Path(), 2, "-o - writes one picture to standard output, but the inputs hold 2 files"},
       {"-o - --files-from " + scratch / "list", 2, "but the inputs hold 2 files"},
-      {"-o " + in.Path() + " - < " + scratch / "text", 2, "has no name for an output file: write it to standard output"},
+      {"-o " + in.Path() + " - < " + scratch / "text", 2,
+       "has no name for an output file: write it to standard output"},
       {"-o - --report json - < " + scratch / "text", 2, "--report json and -o - would both write to standard output"},
       {"-o - --no-clobber " + in / "a.bmp", 2, "--no-clobber applies to an output folder, not to -o -"},
       {"-o - --files-from - - < " + scratch / "text", 2, "cannot carry both the --files-from list and a picture"},
@@ -356,10 +360,10 @@ TEST(Shard, HashAndSpelling) {
     uint32_t index, count;
   };
   const Case cases[] = {
-      {"1/1", true, 1, 1},       {"3/3", true, 3, 3},   {"2/16", true, 2, 16}, {"1/1000000", true, 1, 1000000},
-      {"0/3", false, 0, 0},      {"4/3", false, 0, 0},  {"1/0", false, 0, 0},  {"1/1000001", false, 0, 0},
-      {"a/3", false, 0, 0},      {"1/", false, 0, 0},   {"/3", false, 0, 0},   {"1/3/4", false, 0, 0},
-      {"+1/3", false, 0, 0},     {" 1/3", false, 0, 0}, {"1-3", false, 0, 0},  {"", false, 0, 0},
+      {"1/1", true, 1, 1},   {"3/3", true, 3, 3},   {"2/16", true, 2, 16}, {"1/1000000", true, 1, 1000000},
+      {"0/3", false, 0, 0},  {"4/3", false, 0, 0},  {"1/0", false, 0, 0},  {"1/1000001", false, 0, 0},
+      {"a/3", false, 0, 0},  {"1/", false, 0, 0},   {"/3", false, 0, 0},   {"1/3/4", false, 0, 0},
+      {"+1/3", false, 0, 0}, {" 1/3", false, 0, 0}, {"1-3", false, 0, 0},  {"", false, 0, 0},
   };
   for (const Case& c : cases) {
     const std::optional<cli::Shard> shard = cli::ParseShard(c.text);
@@ -375,8 +379,8 @@ TEST(Shard, HashAndSpelling) {
 
 // The inputs each shard takes, relative to the folder, from a dry run's
 // report.
-std::set<std::string> ShardInputs(const TempFolder& scratch, const std::string& folder, const std::string& out,
-                                  int k, int n) {
+std::set<std::string> ShardInputs(const TempFolder& scratch, const std::string& folder, const std::string& out, int k,
+                                  int n) {
   const SplitRun run = RunSplit(scratch, "--to png -r --dry-run --report json --shard " + std::to_string(k) + "/" +
                                              std::to_string(n) + " -o " + out + " " + Quoted(folder));
   EXPECT_EQ(run.status, 0) << run.err;
@@ -423,7 +427,8 @@ TEST(Shard, OutputClashesAreFoundBeforeTheSplit) {
     const SplitRun run = RunSplit(scratch, "--to bmp --report json --shard " + std::to_string(k) + "/4 -o " +
                                                out.Path() + " " + in / "a/same.bmp " + in / "b/same.bmp");
     for (const Json& line : JsonLines(run.out))
-      if (line["type"] == "file") ++statuses[line["input"].get<std::string>() + " " + line["status"].get<std::string>()];
+      if (line["type"] == "file")
+        ++statuses[line["input"].get<std::string>() + " " + line["status"].get<std::string>()];
   }
   EXPECT_EQ(statuses, (std::map<std::string, int>{{in / "a/same.bmp written", 1}, {in / "b/same.bmp failed", 1}}));
 }
@@ -487,8 +492,8 @@ TEST(ExitStatus, IsWhatTheManualSays) {
 
   const std::string manual = cli::ManPage("0");
   const std::string statuses = manual.substr(manual.find(".SH \"EXIT STATUS\""));
-  for (const char* said : {"0 when every file was written", "1 when any failed", "2 for bad arguments",
-                           "128 + the signal's number"})
+  for (const char* said :
+       {"0 when every file was written", "1 when any failed", "2 for bad arguments", "128 + the signal's number"})
     EXPECT_NE(statuses.find(said), std::string::npos) << said;
 }
 

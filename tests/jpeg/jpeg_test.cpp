@@ -1,5 +1,6 @@
 // JPEG writing and reading through libjpeg.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "bmp/bmp_registration.h"
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
@@ -19,9 +18,9 @@
 #include "platform/exceptions.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/support/jpeg_bytes.h"
 #include "tests/support/jpeg_reference.h"
-#include "tests/support/ink_jpeg.h"
 
 namespace mirelo {
 namespace {
@@ -89,7 +88,7 @@ TEST(JpegWriter, QualityScalesTheStandardTablesAndProgressiveWritesSof2) {
     bool grayscale;
     bool progressive;
   };
-  const Case cases[] = {{1, false, false}, {25, false, true}, {50, true, false}, {75, false, false},
+  const Case cases[] = {{1, false, false}, {25, false, true}, {50, true, false},  {75, false, false},
                         {90, true, true},  {99, false, true}, {100, false, false}};
   for (const Case& c : cases) {
     TJPEGImage jpeg;
@@ -398,7 +397,8 @@ TEST(JpegReader, HugePicturesFromTinyFilesFailWithoutTakingGigabytes) {
   // decode into 3 GB.
   for (const char* name : {"jpeg-progressive-huge-coefficients.jpg", "jpeg-arithmetic-huge-picture.jpg"}) {
     TJPEGImage jpeg;
-    EXPECT_THROW(jpeg.LoadFromFile(std::string(MIRELO_FUZZ_REGRESSIONS) + "/jpeg_fuzzer/" + name), EOutOfMemory) << name;
+    EXPECT_THROW(jpeg.LoadFromFile(std::string(MIRELO_FUZZ_REGRESSIONS) + "/jpeg_fuzzer/" + name), EOutOfMemory)
+        << name;
     EXPECT_EQ(jpeg.Bitmap(), nullptr);
   }
 }

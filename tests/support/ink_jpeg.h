@@ -68,8 +68,8 @@ inline std::vector<uint8_t> EncodeInkJpeg(const std::vector<Inks>& stripes, InkF
 
 // Inks that cover the corners of the colour cube and a few mixtures.
 inline std::vector<Inks> SampleInks() {
-  return {{0, 0, 0, 0},     {255, 0, 0, 0},   {0, 255, 0, 0},    {0, 0, 255, 0},
-          {0, 0, 0, 255},   {0, 0, 0, 128},   {50, 100, 150, 60}, {200, 30, 90, 10}};
+  return {{0, 0, 0, 0},   {255, 0, 0, 0}, {0, 255, 0, 0},     {0, 0, 255, 0},
+          {0, 0, 0, 255}, {0, 0, 0, 128}, {50, 100, 150, 60}, {200, 30, 90, 10}};
 }
 
 }  // namespace mirelo::testing

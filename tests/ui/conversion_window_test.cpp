@@ -66,8 +66,8 @@ void PostClick(QWidget* target) {
   const QPointF centre = QRectF(target->rect()).center();
   for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QCoreApplication::postEvent(target, new QMouseEvent(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
-                                                        held, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        target, new QMouseEvent(type, centre, target->mapToGlobal(centre), Qt::LeftButton, held, Qt::NoModifier));
   }
 }
 
@@ -86,7 +86,7 @@ class ConversionWindowTest : public MainWindowTest {
   }
 
   std::vector<QPushButton*> LockedButtons(TForm1& form) {
-    return {form.bbtn_InPathSet, form.bbtn_OutPathSet, form.bbtn_Conv,   form.bbtn_LstConv,
+    return {form.bbtn_InPathSet, form.bbtn_OutPathSet, form.bbtn_Conv, form.bbtn_LstConv,
             form.bbtn_EquPath1,  form.bbtn_EquPath2,   form.bbtn_Exit};
   }
 
@@ -209,7 +209,8 @@ TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
   EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"a.jpg", "c.jpg", "e.jpg"}));
   EXPECT_EQ(form.img_InPicture->Picture().Width(), 6) << "the third source";
   EXPECT_EQ(form.img_OutPicture->Picture().Width(), 6) << "the third result";
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_EQ(Checks(form.cklstbox_InFileBox), (std::vector<bool>{true, false, true, false, true}));
   EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 4) << "the selection does not move";
 }
@@ -240,7 +241,8 @@ TEST_F(ConversionWindowTest, ABatchErrorStopsTheRunAndLeavesTheButtonsUsable) {
   EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"ビットマップイメージが不正です"}));
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.jpg"})) << "the third file is not converted";
   EXPECT_EQ(form.StatusText(), "画像の一括変換中.. (1/3)");
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
 }
 
 TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
@@ -281,7 +283,8 @@ TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
   EXPECT_EQ(form.GetFolderHistory(Side::Input, FolderHistory::kCurrentText), in) << "no sync";
   EXPECT_EQ(form.GetFolderHistory(Side::Output, FolderHistory::kCurrentText), out) << "no sync";
   EXPECT_EQ(form.StatusText(), texts::kStatusBatchDone);
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_TRUE(dialogs_.errors.empty());
 
   // After the run the buttons take clicks again.
