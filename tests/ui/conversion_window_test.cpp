@@ -8,6 +8,7 @@
 #include "core/window_texts.h"
 #include "gif/model/gif_image.h"
 #include "jpeg/jpeg_image.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/folder_controls.h"
@@ -220,6 +221,31 @@ TEST_F(ConversionWindowTest, APngResultShowsInTheResultPreview) {
   EXPECT_STREQ(form.img_OutPicture->Picture().Graphic()->ClassName(), "TPNGObject");
   EXPECT_EQ(form.img_OutPicture->Picture().Width(), 3);
   EXPECT_EQ(form.img_OutPicture->Picture().Height(), 4);
+}
+
+// A JPEG from a print workflow (Adobe CMYK) in the output folder shows in
+// the result preview in its colours instead of failing with a libjpeg error.
+TEST_F(ConversionWindowTest, APrintJpegShowsInTheResultPreview) {
+  const std::string in = Folder("in", {"a.bmp"});
+  const std::string out = Folder("out");
+  const std::vector<Inks> stripes = SampleInks();
+  const std::vector<uint8_t> file = EncodeInkJpeg(stripes, InkFile::kAdobeCmyk);
+  std::ofstream(out + "/print.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  TForm1& form = OpenWith(in, out);
+  ASSERT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"print.jpg"}));
+  ClickRow(form.cklstbox_OutFileBox, 0);
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  const auto* jpeg = dynamic_cast<const TJPEGImage*>(form.img_OutPicture->Picture().Graphic());
+  ASSERT_NE(jpeg, nullptr);
+  ASSERT_EQ(jpeg->Width(), static_cast<int>(stripes.size()) * 16);
+  for (size_t i = 0; i < stripes.size(); ++i) {
+    const std::array<int, 3> want = LightOf(stripes[i]);
+    const TColor got = jpeg->Bitmap()->GetPixel(static_cast<int>(i) * 16 + 8, 8);
+    EXPECT_NEAR(GetRValue(got), want[0], 3) << "stripe " << i;
+    EXPECT_NEAR(GetGValue(got), want[1], 3) << "stripe " << i;
+    EXPECT_NEAR(GetBValue(got), want[2], 3) << "stripe " << i;
+  }
 }
 
 TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
