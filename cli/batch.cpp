@@ -1,21 +1,22 @@
 #include "cli/batch.h"
 
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
 #include "cli/input_file.h"
 #include "core/conversion.h"
-#include "core/picture_probe.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
 #include "platform/picture.h"
 
 namespace mirelo::cli {
@@ -48,14 +49,22 @@ class FolderWalk {
     fs::directory_iterator entries(folder, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
       const fs::directory_entry& entry = *entries;
-      std::error_code ignored;
       const std::string name = entry.path().filename().string();
+      std::error_code unexamined;
+      const fs::file_status status = fs::symlink_status(entry.path(), unexamined);
+      if (unexamined) {
+        // It could be a folder to walk, or a file to convert: say so
+        // rather than leave it out in silence.
+        if (options_.recursive || MatchesAny(name, options_.include_patterns))
+          expanded_.unexamined_entries.push_back(entry.path().string() + ": " + unexamined.message());
+        continue;
+      }
       // Folders reached through a link are left out: they may lead back up
       // the tree, or out of it.
-      if (entry.symlink_status(ignored).type() == fs::file_type::directory) {
+      if (status.type() == fs::file_type::directory) {
         if (options_.recursive && !IsOutputFolder(entry.path()))
           Walk(entry.path(), subfolder.empty() ? name : subfolder + "/" + name);
-      } else if (entry.is_regular_file(ignored) && MatchesAny(name, options_.include_patterns)) {
+      } else if (MatchesAny(name, options_.include_patterns) && IsRegularFile(entry.path(), status)) {
         found_.push_back({entry.path().string(), subfolder});
       }
     }
@@ -65,6 +74,13 @@ class FolderWalk {
   std::vector<SourceFile> TakeFound() { return std::move(found_); }
 
  private:
+  // A file, or a link to one.
+  static bool IsRegularFile(const fs::path& path, const fs::file_status& status) {
+    std::error_code ignored;
+    return status.type() == fs::file_type::regular ||
+           (status.type() == fs::file_type::symlink && fs::is_regular_file(path, ignored));
+  }
+
   // The outputs of this run, or of an earlier one, are not inputs.
   bool IsOutputFolder(const fs::path& folder) const {
     std::error_code error;
@@ -75,6 +91,13 @@ class FolderWalk {
   ExpandedInputs& expanded_;
   std::vector<SourceFile> found_;
 };
+
+// Several guesses read as one reason.
+std::string JoinedWarnings(const std::vector<std::string>& warnings) {
+  std::string text;
+  for (const std::string& warning : warnings) text += (text.empty() ? "" : "; ") + warning;
+  return text;
+}
 
 }  // namespace
 
@@ -112,9 +135,33 @@ std::string OutputPathOf(const SourceFile& file, const Options& options) {
 
 std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, const Options& options) {
   std::vector<std::string> clashes(files.size());
+  // Inputs by what they are on disk, so that no spelling of a path (a
+  // link, "./", a hard link) hides one. With --no-clobber an existing file
+  // is never replaced.
+  std::map<std::pair<dev_t, ino_t>, size_t> inputs;
+  std::vector<std::optional<std::pair<dev_t, ino_t>>> identities(files.size());
+  for (size_t i = 0; i < files.size() && !options.no_clobber; ++i) {
+    struct stat info {};
+    if (::stat(files[i].path.c_str(), &info) != 0) continue;
+    identities[i] = {info.st_dev, info.st_ino};
+    inputs.emplace(*identities[i], i);
+  }
   std::unordered_map<std::string, size_t> first_with;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string target = OutputPathOf(files[i], options);
+    struct stat info {};
+    if (!inputs.empty() && ::stat(target.c_str(), &info) == 0) {
+      const std::pair<dev_t, ino_t> replaced{info.st_dev, info.st_ino};
+      if (identities[i] == replaced) {
+        clashes[i] = "would replace its own input file " + target;
+        continue;
+      }
+      if (const auto input = inputs.find(replaced); input != inputs.end()) {
+        clashes[i] = "its output " + target + " would replace another input of this run, " +
+                     files[input->second].path + ", which is left as it is";
+        continue;
+      }
+    }
     const auto [first, added] = first_with.emplace(target, i);
     if (!added)
       clashes[i] =
@@ -123,8 +170,8 @@ std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, con
   return clashes;
 }
 
-std::string ConvertOne(const SourceFile& source_file, const std::string& target, const Options& options,
-                       MemoryBudget& budget) {
+Converted ConvertOne(const SourceFile& source_file, const std::string& target, const Options& options,
+                     MemoryBudget& budget) {
   const std::string& input = source_file.path;
   const std::string name = BareName(input);
   std::error_code error;
@@ -139,16 +186,18 @@ std::string ConvertOne(const SourceFile& source_file, const std::string& target,
   }
 
   InputFile file(input);
-  const uint64_t need = ConversionMemory(ProbePicture(file.Bytes(), FileExtension(input)), file.Size(), budget.Limit());
+  const uint64_t need = ConversionMemory(file.ProbeHeader(FileExtension(input)), file.Size(), budget.Limit());
   file.Release();
   const auto reservation = budget.Reserve(need);
 
   // What the window's source preview would hold: the picture the loader
-  // reads, as a bitmap.
+  // reads, as a bitmap. What the reader had to guess the window shows, but
+  // here it would pass a damaged picture off as the file's.
   TPicture source;
   source.LoadFromOpenFile(input, file.Stream());
-  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(source.Graphic()); jpeg != nullptr && jpeg->EndedEarly())
-    throw Exception("the file ended early: the picture is incomplete");
+  Converted converted;
+  converted.warnings = source.Graphic()->ReadWarnings();
+  if (!converted.warnings.empty() && !options.lenient) throw Exception(JoinedWarnings(converted.warnings));
   if (dynamic_cast<TBitmap*>(source.Graphic()) == nullptr) {
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->Assign(source.Graphic());
@@ -161,14 +210,19 @@ std::string ConvertOne(const SourceFile& source_file, const std::string& target,
   settings.grayscale = options.grayscale;
   settings.output_folder = output_folder;
   settings.encoder = options.encoder;
-  std::string written;
   ConversionPanes panes{source, scratch};
   if (options.format == OutputFormat::kBmp) {
-    ConvertToBmp(panes, name, settings, written);
+    ConvertToBmp(panes, name, settings, converted.output);
   } else {
-    ConvertByKind(panes, name, settings, written);
+    ConvertByKind(panes, name, settings, converted.output);
   }
-  return written;
+  return converted;
+}
+
+std::string ErrorText(const std::exception& error) {
+  const auto* ours = dynamic_cast<const Exception*>(&error);
+  if (ours == nullptr || ours->Detail().empty()) return error.what();
+  return ours->Message() + " (" + ours->Detail() + ")";
 }
 
 FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options,
@@ -191,11 +245,13 @@ FileResult ConvertFile(const SourceFile& input, const std::string& clash, const 
   }
   const auto start = std::chrono::steady_clock::now();
   try {
-    result.output = ConvertOne(input, target, options, budget);
+    Converted converted = ConvertOne(input, target, options, budget);
+    result.output = std::move(converted.output);
+    result.warnings = std::move(converted.warnings);
     result.bytes = fs::file_size(result.output, error);
     if (error) result.bytes = 0;
   } catch (const std::exception& e) {
-    result.error = e.what();
+    result.error = ErrorText(e);
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;

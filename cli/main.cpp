@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mirelo-convert: %s: the folder %s\n", folder.c_str(), NoMatchText(options).c_str());
   for (const std::string& problem : inputs.unreadable_folders)
     std::fprintf(stderr, "mirelo-convert: %s (the folder could not be read)\n", problem.c_str());
+  for (const std::string& problem : inputs.unexamined_entries)
+    std::fprintf(stderr, "mirelo-convert: %s (left out)\n", problem.c_str());
   const std::vector<SourceFile>& files = inputs.files;
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   MemoryBudget budget(options.memory_limit != 0 ? options.memory_limit : DefaultMemoryLimit());
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
              [&](const FileResult& result, size_t done) { report.FileDone(result, done); });
   report.Finish();
   UnregisterImageFormats();
-  const bool every_folder = inputs.folders_without_matches.empty() && inputs.unreadable_folders.empty();
+  const bool every_folder = inputs.folders_without_matches.empty() && inputs.unreadable_folders.empty() &&
+                            inputs.unexamined_entries.empty();
   return report.Failed() == 0 && every_folder ? 0 : 1;
 }

@@ -33,6 +33,11 @@ std::vector<OptionDoc> MakeOptionDocs() {
        "leave an output file that exists as it is, and report its input as skipped", "off", {}, {}},
       {kDryRun, kGeneral, nullptr, "--dry-run", nullptr, nullptr, kText,
        "print each input and the file it would be written to; read and write nothing", "off", {}, {}},
+      {kLenient, kGeneral, nullptr, "--lenient", nullptr, nullptr, kText,
+       "write what could be read of a damaged picture (data that end early, corrupt data, missing rows or "
+       "palette), as the window shows it, and report it as converted with warnings; without it such a picture "
+       "fails with the damage named and nothing is written",
+       "off", {}, {}},
       {kJobs, kGeneral, "-j", "--jobs", nullptr, "N", kText, "convert N files at a time", "one per core", {}, {}},
       {kMemoryLimit, kGeneral, nullptr, "--memory-limit", nullptr, "SIZE", kText,
        "the memory the pictures in flight may take, e.g. 512M or 2G; a file waits for room, and a picture that "
@@ -115,8 +120,9 @@ std::vector<std::string> DescriptionParagraphs() {
 }
 
 std::string ExitStatusText() {
-  return "0 when every file was written (or skipped with --no-clobber), 1 when any failed or a FOLDER held no "
-         "matching files, 2 for bad arguments.";
+  return "0 when every file was written (or skipped with --no-clobber; with --lenient, also written with "
+         "warnings), 1 when any failed, a FOLDER held no matching files or a path under it could not be read, 2 "
+         "for bad arguments.";
 }
 
 std::span<const Example> Examples() {

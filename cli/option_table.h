@@ -12,7 +12,7 @@
 namespace mirelo::cli {
 
 enum class OptionId {
-  kTo, kOutput, kRotate, kRecursive, kInclude, kNoClobber, kDryRun, kJobs, kMemoryLimit, kQuiet, kVerbose, kHelp,
+  kTo, kOutput, kRotate, kRecursive, kInclude, kNoClobber, kDryRun, kLenient, kJobs, kMemoryLimit, kQuiet, kVerbose, kHelp,
   kQuality, kProgressive, kGray,
   kFilter, kLevel, kInterlace,
   kReduce, kColors, kPalette, kDither,

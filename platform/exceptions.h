@@ -12,11 +12,17 @@ namespace mirelo {
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
+  // `detail`: the system's or a library's own words for the cause, kept
+  // beside a fixed message ("Permission denied" beside "ファイル %s を作成で
+  // きません"). The window shows the message alone, the command line both.
+  Exception(std::string message, std::string detail) : message_(std::move(message)), detail_(std::move(detail)) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const noexcept { return message_; }
+  const std::string& Detail() const noexcept { return detail_; }
 
  private:
   std::string message_;
+  std::string detail_;
 };
 
 // A silent abort: unwinds without any message being shown.

@@ -34,6 +34,9 @@ using testing::TempFolder;
 using testing::CommandRun;
 using testing::FilesIn;
 using testing::RunConvert;
+using testing::SpawnConvert;
+using testing::WaitForChild;
+using testing::ChildEnd;
 using testing::WriteBitmap;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -207,61 +210,6 @@ TEST(ConvertCommand, OutputFolderMustBeAFolder) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("the output folder " + folder / "file" + " is not a folder"), std::string::npos)
       << run.output;
-}
-
-struct ChildEnd {
-  int status = 0;
-  long max_rss_kb = 0;
-};
-
-pid_t SpawnConvert(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(MIRELO_CONVERT)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::execv(MIRELO_CONVERT, argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-ChildEnd WaitForChild(pid_t pid) {
-  ChildEnd end;
-  struct rusage usage {};
-  ::wait4(pid, &end.status, 0, &usage);
-  end.max_rss_kb = usage.ru_maxrss;
-  return end;
-}
-
-std::vector<std::string> Temporaries(const std::string& folder) {
-  std::vector<std::string> found;
-  for (const std::string& name : FilesIn(folder))
-    if (name.rfind(".mirelo-", 0) == 0) found.push_back(name);
-  return found;
-}
-
-TEST(ConvertCommand, EndingSignalsRemoveTheTemporariesInFlight) {
-  TempFolder in;
-  for (unsigned i = 1; i <= 3; ++i) WriteBitmap(in / ("noise" + std::to_string(i) + ".bmp"), 1600, 1600, i);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    TempFolder out;
-    const pid_t child = SpawnConvert({"--to", "png", "-j", "2", "-o", out.Path(), in.Path()});
-    ASSERT_GT(child, 0);
-    // Signal it while it writes.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Temporaries(out.Path()).empty() && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_FALSE(Temporaries(out.Path()).empty()) << strsignal(signal_number);
-    ::kill(child, signal_number);
-    const ChildEnd end = WaitForChild(child);
-    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == signal_number)
-        << strsignal(signal_number) << ": status " << end.status;
-    EXPECT_EQ(Temporaries(out.Path()), std::vector<std::string>{}) << strsignal(signal_number);
-  }
 }
 
 // Whether this build (and so the converter beside it) runs under

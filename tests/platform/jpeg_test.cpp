@@ -322,6 +322,7 @@ TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
 }
 
 TEST(JpegReader, DataThatEndsEarlyStillGivesAPictureButIsMarked) {
+  const std::string kEndedEarly = "the file ended early: the picture is incomplete";
   TBitmap noise(64, 48, pf24bit);
   FillNoise(noise, 7);
   const std::vector<uint8_t> made = EncodeJpeg(noise, false);
@@ -337,21 +338,21 @@ TEST(JpegReader, DataThatEndsEarlyStillGivesAPictureButIsMarked) {
     TJPEGImage whole;
     TSpanStream all(c.whole);
     whole.LoadFromStream(all);
-    EXPECT_FALSE(whole.EndedEarly()) << c.name;
+    EXPECT_EQ(whole.ReadWarnings(), std::vector<std::string>{}) << c.name;
     // Cut halfway through (inside the scans, not in a table between them),
     // and just before the end-of-image marker.
     for (size_t keep : {c.whole.size() / 2, c.whole.size() - 2}) {
       TJPEGImage cut;
       TSpanStream part(std::span<const uint8_t>(c.whole.data(), keep));
       cut.LoadFromStream(part);
-      EXPECT_TRUE(cut.EndedEarly()) << c.name << " cut at " << keep;
+      EXPECT_EQ(cut.ReadWarnings(), std::vector<std::string>{kEndedEarly}) << c.name << " cut at " << keep;
       EXPECT_EQ(cut.Width(), c.width) << c.name;
       EXPECT_EQ(cut.Height(), c.height) << c.name;
       TJPEGImage copy;
       copy.Assign(&cut);
-      EXPECT_TRUE(copy.EndedEarly()) << c.name;
+      EXPECT_EQ(copy.ReadWarnings(), cut.ReadWarnings()) << c.name;
       copy.Assign(&noise);
-      EXPECT_FALSE(copy.EndedEarly()) << c.name;
+      EXPECT_EQ(copy.ReadWarnings(), std::vector<std::string>{}) << c.name;
     }
   }
 }
