@@ -312,11 +312,17 @@ TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
   }
   EXPECT_EQ(pane.Graphic(), before);
 
-  // Not a JPEG at all.
+  // Not a JPEG at all: libjpeg's own words beside the number.
   TJPEGImage jpeg;
   std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
   TSpanStream stream(text);
-  EXPECT_THROW(jpeg.LoadFromStream(stream), EJPEG);
+  try {
+    jpeg.LoadFromStream(stream);
+    ADD_FAILURE();
+  } catch (const EJPEG& e) {
+    EXPECT_EQ(e.Message(), "JPEG エラー #" + std::to_string(e.Code()));
+    EXPECT_EQ(e.Detail(), "Not a JPEG file: starts with 0x68 0x65");
+  }
   UnregisterJpegFormats();
   UnregisterPlatformFormats();
 }
