@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "bmp/bmp_registration.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/picture.h"
@@ -20,6 +21,7 @@ namespace {
 
 const std::string& TestFile() {
   static const std::string path = [] {
+    mirelo::RegisterBmpFormat();
     const std::string file = (std::filesystem::temp_directory_path() / "mirelo-bench-4000x3000.bmp").string();
     if (!std::filesystem::exists(file)) {
       mirelo::TBitmap bitmap(4000, 3000, mirelo::TPixelFormat::pf24bit);
@@ -69,7 +71,6 @@ BENCHMARK(LoadBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LoadIntoPane(benchmark::State& state) {
   const std::string& file = TestFile();
-  mirelo::RegisterPlatformFormats();
   for (auto _ : state) {
     mirelo::TPicture picture;
     picture.LoadFromFile(file);

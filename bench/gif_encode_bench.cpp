@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "bench/test_image.h"
+#include "bmp/bmp_registration.h"
+#include "gif/coding/lzw_encoder.h"
 #include "gif/gifimage.h"
-#include "gif/lzw_encoder.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
@@ -33,6 +34,7 @@ TBitmap& PhotoBitmap() {
   static const std::unique_ptr<TBitmap> bitmap = [] {
     const char* file = std::getenv("MIRELO_BENCH_BITMAP");
     if (file == nullptr) return bench::MakePhotoLikeBitmap(kWidth, kHeight);
+    RegisterBmpFormat();
     auto loaded = std::make_unique<TBitmap>();
     loaded->LoadFromFile(file);
     if (loaded->Width() != kWidth || loaded->Height() != kHeight) throw EInvalidGraphic("not 4000 × 3000: " + std::string(file));

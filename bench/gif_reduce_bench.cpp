@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/test_image.h"
-#include "gif/color_lookup.h"
-#include "gif/color_reduction.h"
+#include "gif/colour/color_lookup.h"
+#include "gif/colour/color_reduction.h"
 #include "platform/bitmap.h"
 
 namespace mirelo {

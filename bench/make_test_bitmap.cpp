@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bmp/bmp_registration.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   const int width = argc > 3 ? std::atoi(argv[2]) : 4000;
   const int height = argc > 3 ? std::atoi(argv[3]) : 3000;
   const unsigned seed = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 1;
+  mirelo::RegisterBmpFormat();
   try {
     mirelo::TBitmap bitmap(width, height, mirelo::TPixelFormat::pf24bit);
     std::mt19937 random(seed);

@@ -157,8 +157,8 @@ std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, con
         continue;
       }
       if (const auto input = inputs.find(replaced); input != inputs.end()) {
-        clashes[i] = "its output " + target + " would replace another input of this run, " +
-                     files[input->second].path + ", which is left as it is";
+        clashes[i] = "its output " + target + " would replace another input of this run, " + files[input->second].path +
+                     ", which is left as it is";
         continue;
       }
     }

@@ -67,12 +67,12 @@ Converted ConvertOne(const SourceFile& input, const std::string& target, const O
 
 struct FileResult {
   std::string input;
-  std::string output;   // written (or, in a dry run, to be written); empty on failure
-  std::string error;    // empty on success
+  std::string output;                 // written (or, in a dry run, to be written); empty on failure
+  std::string error;                  // empty on success
   std::vector<std::string> warnings;  // written all the same (--lenient)
-  bool skipped = false;  // --no-clobber found `output` there already
-  uint64_t bytes = 0;    // the size of the file written
-  double seconds = 0;    // the time its conversion took
+  bool skipped = false;               // --no-clobber found `output` there already
+  uint64_t bytes = 0;                 // the size of the file written
+  double seconds = 0;                 // the time its conversion took
 };
 
 // An exception's text for the user: its message, and the system's or the
@@ -81,8 +81,7 @@ std::string ErrorText(const std::exception& error);
 
 // Converts one file, skips it (--no-clobber) or only names its output
 // (--dry-run); never raises. `clash` is OutputClashes' word for it.
-FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options,
-                       MemoryBudget& budget);
+FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options, MemoryBudget& budget);
 
 // Never more workers than files, nor than `jobs`.
 unsigned WorkerCount(unsigned jobs, size_t files);

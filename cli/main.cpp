@@ -29,8 +29,7 @@ std::string NoMatchText(const mirelo::cli::Options& options) {
   if (options.include_patterns == std::vector<std::string>{mirelo::cli::kDefaultInclude})
     return "holds no bitmaps (.bmp files)";
   std::string patterns;
-  for (const std::string& pattern : options.include_patterns)
-    patterns += (patterns.empty() ? "" : " or ") + pattern;
+  for (const std::string& pattern : options.include_patterns) patterns += (patterns.empty() ? "" : " or ") + pattern;
   return "holds no files matching " + patterns;
 }
 
@@ -79,13 +78,12 @@ int main(int argc, char** argv) {
   const std::vector<SourceFile>& files = inputs.files;
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   MemoryBudget budget(options.memory_limit != 0 ? options.memory_limit : DefaultMemoryLimit());
-  ProgressReport report(stdout, stderr, ::isatty(STDERR_FILENO) != 0, options.verbosity, options.dry_run,
-                        files.size());
+  ProgressReport report(stdout, stderr, ::isatty(STDERR_FILENO) != 0, options.verbosity, options.dry_run, files.size());
   ConvertAll(files, options, jobs, budget,
              [&](const FileResult& result, size_t done) { report.FileDone(result, done); });
   report.Finish();
   UnregisterImageFormats();
-  const bool every_folder = inputs.folders_without_matches.empty() && inputs.unreadable_folders.empty() &&
-                            inputs.unexamined_entries.empty();
+  const bool every_folder =
+      inputs.folders_without_matches.empty() && inputs.unreadable_folders.empty() && inputs.unexamined_entries.empty();
   return report.Failed() == 0 && every_folder ? 0 : 1;
 }

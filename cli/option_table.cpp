@@ -13,6 +13,7 @@ std::vector<OptionDoc> MakeOptionDocs() {
   const JpegEncoderSettings jpeg;
   const PngEncoderSettings png;
   const GifEncoderSettings gif;
+  // clang-format off
   return {
       {kTo, kGeneral, nullptr, "--to", nullptr, "KIND", kWord,
        "the output kind: jpg, png, gif, or bmp (the decoded bitmap as it is); required", "", {},
@@ -80,6 +81,7 @@ std::vector<OptionDoc> MakeOptionDocs() {
        "spread the difference between each pixel and its colour over the pixels not yet reduced",
        SettingName(DitherEngineNames(), gif.dither_kind), DitherEngineNames(), {}},
   };
+  // clang-format on
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 
 namespace mirelo::cli {
 
+// clang-format off
 enum class OptionId {
   kTo, kOutput, kRotate, kRecursive, kInclude, kNoClobber, kDryRun, kLenient, kJobs, kMemoryLimit, kQuiet, kVerbose, kHelp,
   kQuality, kProgressive, kGray,
   kFilter, kLevel, kInterlace,
   kReduce, kColors, kPalette, kDither,
 };
+// clang-format on
 
 // The output kind an option applies to; general options apply to all.
 enum class OptionGroup { kGeneral, kJpeg, kPng, kGif };

@@ -23,8 +23,8 @@ long ParseWhole(const std::string& text, long low, long high, const std::string&
   }
   if (text.empty() || used != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])) || value < low ||
       value > high)
-    Refuse(option + " expects a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-           ", not '" + text + "'");
+    Refuse(option + " expects a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+           text + "'");
   return value;
 }
 
@@ -144,9 +144,7 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
     case OptionId::kQuiet: options.verbosity = Verbosity::kQuiet; break;
     case OptionId::kVerbose: options.verbosity = Verbosity::kVerbose; break;
     case OptionId::kHelp: options.help = true; break;
-    case OptionId::kQuality:
-      options.encoder.jpeg.quality = static_cast<int>(ParseWhole(value, 1, 100, spelled));
-      break;
+    case OptionId::kQuality: options.encoder.jpeg.quality = static_cast<int>(ParseWhole(value, 1, 100, spelled)); break;
     case OptionId::kProgressive: options.encoder.jpeg.progressive = true; break;
     case OptionId::kGray: options.grayscale = true; break;
     case OptionId::kFilter: {

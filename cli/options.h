@@ -32,7 +32,7 @@ struct Options {
   // instead of failing it.
   bool lenient = false;
   Verbosity verbosity = Verbosity::kNormal;
-  unsigned jobs = 0;  // 0: one per core
+  unsigned jobs = 0;          // 0: one per core
   uint64_t memory_limit = 0;  // bytes; 0: DefaultMemoryLimit()
   std::string output_folder;
   std::vector<std::string> inputs;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "gif/gif_image.h"
-#include "platform/jpeg_image.h"
+#include "gif/model/gif_image.h"
+#include "jpeg/jpeg_image.h"
 #include "platform/palette.h"
 #include "png/png_object.h"
 

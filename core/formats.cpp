@@ -1,14 +1,14 @@
 #include "core/formats.h"
 
+#include "bmp/bmp_registration.h"
 #include "gif/gif_registration.h"
-#include "platform/jpeg_image.h"
-#include "platform/picture.h"
+#include "jpeg/jpeg_image.h"
 #include "png/png_object.h"
 
 namespace mirelo {
 
 void RegisterImageFormats() {
-  RegisterPlatformFormats();
+  RegisterBmpFormat();
   RegisterJpegFormats();
   RegisterPngFormat();
   RegisterGifFormat();
@@ -18,7 +18,7 @@ void UnregisterImageFormats() {
   UnregisterGifFormat();
   UnregisterPngFormat();
   UnregisterJpegFormats();
-  UnregisterPlatformFormats();
+  UnregisterBmpFormat();
 }
 
 }  // namespace mirelo

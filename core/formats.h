@@ -8,7 +8,7 @@
 // read, which any number of threads may do at once. They are: the picture
 // formats of TPicture (platform/picture.h), filled by RegisterImageFormats
 // below; the PNG chunk classes (png/chunk_registry.h) and the GIF extension
-// labels and application identities (gif/extension_reader.h), which fill
+// labels and application identities (gif/io/extension_reader.h), which fill
 // themselves with the codecs' own classes on first use (a function-local
 // static, safe from any thread) and take further classes only at start-up.
 // The PNG CRC tables are built once on first use in the same way and never

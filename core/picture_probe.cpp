@@ -116,7 +116,7 @@ std::optional<PictureProbe> ProbeJpeg(Reader& in) {
     for (;;) {
       uint8_t marker = in.U8();
       if (marker != 0xFF) return probe;
-      while (marker == 0xFF) marker = in.U8();  // fill bytes
+      while (marker == 0xFF) marker = in.U8();                             // fill bytes
       if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no segment
       const uint16_t length = in.U16be();
       if (length < 2) return probe;

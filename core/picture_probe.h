@@ -15,7 +15,7 @@ namespace mirelo {
 class TStream;
 
 struct PictureProbe {
-  uint64_t width = 0;   // of the picture (GIF: the logical screen)
+  uint64_t width = 0;  // of the picture (GIF: the logical screen)
   uint64_t height = 0;
   // The decoder's buffers for it: the pixels in the form it keeps them, and
   // whatever else it holds for the whole picture at once (PNG alpha and

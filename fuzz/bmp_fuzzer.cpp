@@ -3,9 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bmp/bmp_registration.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  mirelo::RegisterBmpFormat();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirelo::TSpanStream stream({data, size});

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bmp/bmp_registration.h"
 #include "cli/input_file.h"
-#include "cli/memory_budget.h"
 #include "core/picture_probe.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
@@ -42,7 +42,7 @@ bool SameProbe(const std::optional<mirelo::PictureProbe>& a, const std::optional
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  mirelo::RegisterPlatformFormats();
+  mirelo::RegisterBmpFormat();
   return 0;
 }
 

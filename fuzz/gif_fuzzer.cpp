@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gif/gif_image.h"
+#include "gif/model/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"

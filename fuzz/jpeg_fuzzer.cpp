@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jpeg/jpeg_image.h"
 #include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
 #include "platform/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

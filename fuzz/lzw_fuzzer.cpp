@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "tests/gif/lzw_reference_decoder.h"
+#include "tests/gif/coding/lzw_reference_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirelo::testing::LZWFrame frame;

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "gif/gif_exception.h"
-#include "gif/gif_image.h"
+#include "gif/base/gif_exception.h"
+#include "gif/model/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/clipboard_formats.h"
 #include "platform/picture.h"

@@ -4,13 +4,13 @@
 // colour reduction, read back, drawn and played.
 #pragma once
 
-#include "gif/color_map.h"
-#include "gif/gif_exception.h"
-#include "gif/gif_extensions.h"
-#include "gif/gif_frame.h"
-#include "gif/gif_header.h"
-#include "gif/gif_image.h"
-#include "gif/gif_item.h"
-#include "gif/gif_lists.h"
-#include "gif/gif_painter.h"
+#include "gif/animation/gif_painter.h"
+#include "gif/base/gif_exception.h"
 #include "gif/gif_registration.h"
+#include "gif/model/color_map.h"
+#include "gif/model/gif_extensions.h"
+#include "gif/model/gif_frame.h"
+#include "gif/model/gif_header.h"
+#include "gif/model/gif_image.h"
+#include "gif/model/gif_item.h"
+#include "gif/model/gif_lists.h"

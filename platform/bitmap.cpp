@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/bmp_format.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/file_mapping.h"
@@ -231,12 +230,30 @@ std::unique_ptr<TBitmap> TBitmap::CreateMask(TColor color) const {
   return mask;
 }
 
+namespace {
+
+TBitmapFileFormat& FileFormat() {
+  static TBitmapFileFormat format;
+  return format;
+}
+
+const TBitmapFileFormat& RegisteredFileFormat() {
+  const TBitmapFileFormat& format = FileFormat();
+  if (format.read == nullptr || format.write == nullptr)
+    throw EInvalidGraphicOperation("No bitmap file format is registered");
+  return format;
+}
+
+}  // namespace
+
+void SetBitmapFileFormat(const TBitmapFileFormat& format) { FileFormat() = format; }
+
 void TBitmap::LoadFromStream(TStream& stream) {
-  image_ = ReadBmpImage(stream);
+  image_ = RegisteredFileFormat().read(stream);
   Changed(this);
 }
 
-void TBitmap::SaveToStream(TStream& stream) { WriteBmpImage(*image_, stream); }
+void TBitmap::SaveToStream(TStream& stream) { RegisteredFileFormat().write(*image_, stream); }
 
 void TBitmap::LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette) {
   if (format != CF_BITMAP || data.bitmap == nullptr) throw EInvalidGraphic("Unsupported clipboard format");

@@ -165,6 +165,7 @@ class TBitmap : public TGraphic {
   // A 1-bit mask of this bitmap's size: 1 where the pixel has `color`.
   std::unique_ptr<TBitmap> CreateMask(TColor color) const;
 
+  // Through the bitmap file format (see TBitmapFileFormat).
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
   void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, PaletteHandle palette) override;
@@ -187,5 +188,15 @@ class TBitmap : public TGraphic {
   TTransparentMode transparent_mode_ = TTransparentMode::tmAuto;
   TColor transparent_color_ = clDefault;
 };
+
+// The file format a bitmap loads and saves (".bmp"). The picture layer
+// does not know it: the bitmap codec of bmp/ supplies it when it registers at
+// start-up (RegisterBmpFormat), before any other thread runs. Until then a
+// bitmap's LoadFromStream and SaveToStream raise EInvalidGraphicOperation.
+struct TBitmapFileFormat {
+  std::shared_ptr<TBitmapImage> (*read)(TStream& stream) = nullptr;
+  void (*write)(const TBitmapImage& image, TStream& stream) = nullptr;
+};
+void SetBitmapFileFormat(const TBitmapFileFormat& format);
 
 }  // namespace mirelo

@@ -31,6 +31,7 @@ class EAbort : public Exception {
   EAbort() : Exception("Operation aborted") {}
 };
 
+// clang-format off
 class EStreamError : public Exception { using Exception::Exception; };
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
@@ -43,6 +44,7 @@ class EOutOfResources : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EInvalidOperation : public Exception { using Exception::Exception; };
 class EIniFileException : public Exception { using Exception::Exception; };
+// clang-format on
 
 // printf-style formatting for the fixed message texts ("ファイル %s は開けません").
 template <typename... Args>

@@ -96,7 +96,8 @@ bool LinkUnnamed(int fd, const std::string& path) {
 }
 
 bool LinkUnnamedUnderTemporaryName(int fd, const std::string& folder, std::string& temporary) {
-  return MakeUnderTemporaryName(folder, temporary, [&](const std::string& candidate) { return LinkUnnamed(fd, candidate); });
+  return MakeUnderTemporaryName(folder, temporary,
+                                [&](const std::string& candidate) { return LinkUnnamed(fd, candidate); });
 }
 
 bool KeepReplacedAttributes(int fd, const struct stat& replaced) {

@@ -142,10 +142,4 @@ void TPicture::UnregisterGraphicClass(const std::string& class_name) {
   PictureClipboardFormats().Remove(class_name);
 }
 
-void RegisterPlatformFormats() {
-  TPicture::RegisterFileFormat("bmp", "ビットマップ", "TBitmap", [] { return std::make_unique<TBitmap>(); });
-}
-
-void UnregisterPlatformFormats() { TPicture::UnregisterGraphicClass("TBitmap"); }
-
 }  // namespace mirelo

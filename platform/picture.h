@@ -96,8 +96,4 @@ class TPicture : public TPersistent {
   std::unique_ptr<TGraphic> graphic_;
 };
 
-// Registers the formats the picture layer itself reads: "bmp".
-void RegisterPlatformFormats();
-void UnregisterPlatformFormats();
-
 }  // namespace mirelo

@@ -30,7 +30,8 @@ constexpr uint8_t kLastFilterType = 4;
 // What decoding had to guess. Rows the image data does not reach stay
 // blank; a filter type PNG does not define is taken as no filter.
 constexpr const char* kRowsMissing = "the image data ends after %u of %u rows: the picture is incomplete";
-constexpr const char* kPassMissing = "the image data ends in pass %d of 7 of the interlaced picture: the picture is incomplete";
+constexpr const char* kPassMissing =
+    "the image data ends in pass %d of 7 of the interlaced picture: the picture is incomplete";
 constexpr const char* kUnknownFilter = "row %u has filter type %u, which PNG does not define (taken as no filter)";
 
 // The picture must be the one the header describes, or rows would be
@@ -177,7 +178,8 @@ bool ReadImageData(TPNGObject& owner, TStream& stream, const TChunkType& type, u
   if (owner.InterlaceKind == 0) {
     uint32_t rows = 0;
     while (rows < height && decode_row(row_bytes, rows, 0, 1, width)) ++rows;
-    if (rows < height) owner.NoteReadWarning(Format(kRowsMissing, static_cast<unsigned>(rows), static_cast<unsigned>(height)));
+    if (rows < height)
+      owner.NoteReadWarning(Format(kRowsMissing, static_cast<unsigned>(rows), static_cast<unsigned>(height)));
   } else if (owner.InterlaceKind == 1) {
     // PNG, Adam7: seven passes over sub-images, each unfiltered on its own.
     int pass_number = 0;

@@ -30,8 +30,8 @@ struct CommandRun {
 inline CommandRun RunConvert(const std::string& arguments, const std::string& prefix = "",
                              const std::string& stderr_to = "", const std::string& wrapper = "") {
   CommandRun run;
-  const std::string command = prefix + "exec " + wrapper + "timeout 60 " + std::string(MIRELO_CONVERT) + " " + arguments +
-                              (stderr_to.empty() ? " 2>&1" : " 2>" + stderr_to);
+  const std::string command = prefix + "exec " + wrapper + "timeout 60 " + std::string(MIRELO_CONVERT) + " " +
+                              arguments + (stderr_to.empty() ? " 2>&1" : " 2>" + stderr_to);
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[4096];
   size_t n;
@@ -75,7 +75,8 @@ inline ChildEnd WaitForChild(pid_t pid) {
 // The names in a folder, sorted.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,9 +1,8 @@
 // What a script must be able to trust: a damaged picture never passes as
 // converted, no input is ever lost, no file is left half written however the
 // converter ends, and the memory limit holds for every file.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,8 +41,8 @@ using testing::TempFolder;
 using testing::WriteBitmap;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A JPEG of 64 × 48 pixels of noise.
@@ -179,9 +178,9 @@ TEST(ConvertTrust, DamagedInputsAndLostFiles) {
     };
   };
   const std::string kRowsMissing = "IN/damaged.png: the image data ends after 2 of 4 rows: the picture is incomplete";
-  const std::string kNoRows =
-      "IN/damaged.png: the image data ends after 0 of 10000 rows: the picture is incomplete";
-  const std::string kFilter9 = "IN/damaged.png: row 0 has filter type 9, which PNG does not define (taken as no filter)";
+  const std::string kNoRows = "IN/damaged.png: the image data ends after 0 of 10000 rows: the picture is incomplete";
+  const std::string kFilter9 =
+      "IN/damaged.png: row 0 has filter type 9, which PNG does not define (taken as no filter)";
   const std::string kNoPalette =
       "IN/damaged.png: the palette picture has no palette (PLTE chunk): its colours are made up";
   const std::vector<uint8_t> short_png = RgbPng(4, Rows(2, 0));
@@ -191,6 +190,7 @@ TEST(ConvertTrust, DamagedInputsAndLostFiles) {
       PngFile().Header(4, 4, 8, 3).Rows(std::vector<uint8_t>(4 * 5, 1)).End().bytes;
   const std::vector<uint8_t> photo = NoiseJpeg();
 
+  // clang-format off
   const Case cases[] = {
       // Nothing lost.
       {"an output that would replace another input of the run",
@@ -354,6 +354,7 @@ TEST(ConvertTrust, DamagedInputsAndLostFiles) {
        // mapping, and the header is found by reading the file.
        "exec 3>>IN/big.jpg; "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder in, out;
@@ -460,7 +461,7 @@ TEST(ConvertTrust, ABrokenPipeOrAFileSizeLimitEndsTheRunByItsSignal) {
   {
     TempFolder out;
     const pid_t child = testing::SpawnConvert({"-j", "2", "--to", "png", "-o", out.Path(), in.Path()}, [] {
-      const struct rlimit limit {256 * 1024, 256 * 1024};
+      const struct rlimit limit { 256 * 1024, 256 * 1024 };
       ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     const testing::ChildEnd end = testing::WaitForChild(child);
@@ -490,7 +491,7 @@ TEST(ConvertTrust, NamedTemporariesGoOnEveryEndingSignal) {
        }},
       {SIGXFSZ,
        [] {
-         const struct rlimit limit {1, 1};
+         const struct rlimit limit { 1, 1 };
          ::setrlimit(RLIMIT_FSIZE, &limit);
          std::string path;
          const int fd = CreateTemporaryFile(".", path);

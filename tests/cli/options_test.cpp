@@ -9,7 +9,7 @@
 #include "cli/option_table.h"
 #include "cli/options.h"
 #include "gif/gifimage.h"
-#include "platform/jpeg_image.h"
+#include "jpeg/jpeg_image.h"
 #include "png/pngimage.h"
 
 namespace mirelo::cli {

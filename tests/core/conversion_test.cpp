@@ -1,7 +1,8 @@
 // Single-file conversion: names, the output file's life cycle, and the JPEG
 // routine end to end.
-#include <gtest/gtest.h>
+#include "core/conversion.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/conversion.h"
 #include "core/formats.h"
 #include "core/temporary_files.h"
+#include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "platform/jpeg_image.h"
 #include "platform/stream.h"
 #include "tests/support/reference_png.h"
 #include "tests/support/temp_folder.h"
@@ -35,10 +35,14 @@ TEST(OutputNames, ReplaceTheExtensionFromTheLastDot) {
     const char* want;
   };
   const Case cases[] = {
-      {"photo.BMP", kConvKindJpeg, "photo.jpg"}, {"photo.BMP", kConvKindPng, "photo.png"},
-      {"photo.BMP", kConvKindGif, "photo.gif"},  {"a.b.bmp", kConvKindJpeg, "a.b.jpg"},
-      {"noext", kConvKindPng, "noext.png"},      {"/in/dir.x/pic.bmp", kConvKindJpeg, "pic.jpg"},
-      {"photo.bmp", 7, "photo.jpg"},             {"photo.bmp", -1, "photo.jpg"},
+      {"photo.BMP", kConvKindJpeg, "photo.jpg"},
+      {"photo.BMP", kConvKindPng, "photo.png"},
+      {"photo.BMP", kConvKindGif, "photo.gif"},
+      {"a.b.bmp", kConvKindJpeg, "a.b.jpg"},
+      {"noext", kConvKindPng, "noext.png"},
+      {"/in/dir.x/pic.bmp", kConvKindJpeg, "pic.jpg"},
+      {"photo.bmp", 7, "photo.jpg"},
+      {"photo.bmp", -1, "photo.jpg"},
   };
   for (const Case& c : cases) EXPECT_EQ(OutputFileName(c.source, OutputExtension(c.kind)), c.want) << c.source;
   EXPECT_EQ(JoinPath("/out", "a.jpg"), "/out/a.jpg");
@@ -200,7 +204,7 @@ TEST_F(Conversion, ABitmapWithoutPixelsIsRefusedInEveryKindAndNothingIsWritten) 
 TEST_F(Conversion, EveryNameTheFileSystemAcceptsCanBeWritten) {
   LoadSource("bmpsuite/g/pal8.bmp");
   const std::string longest = std::string(251, 'n') + ".bmp";  // 255 bytes as "….jpg" too
-  for (int round = 0; round < 2; ++round) {  // written, then replaced
+  for (int round = 0; round < 2; ++round) {                    // written, then replaced
     std::string written;
     ASSERT_TRUE(ConvertToJpeg(Panes(), longest, Settings(), written));
     EXPECT_EQ(BareName(written).size(), 255u);

@@ -7,9 +7,9 @@
 
 #include "core/formats.h"
 #include "core/picture_probe.h"
+#include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/byte_writer.h"
-#include "platform/jpeg_image.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
 #include "tests/gif/giflib_reference.h"

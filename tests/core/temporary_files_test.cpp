@@ -1,6 +1,7 @@
 // The registry of temporary files in flight, and outputs written unnamed.
-#include <gtest/gtest.h>
+#include "core/temporary_files.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <regex>
 #include <vector>
 
-#include "core/temporary_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace mirelo {
@@ -32,8 +32,7 @@ TEST(TemporaryFiles, ShortHiddenNamesRegisteredUntilCommittedOrDiscarded) {
   EXPECT_NE(first, second);
   for (const std::string& path : {first, second}) {
     EXPECT_EQ(fs::path(path).parent_path(), fs::path(folder.Path()));
-    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex(R"(\.mirelo-[A-Za-z0-9]{6})")))
-        << path;
+    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex(R"(\.mirelo-[A-Za-z0-9]{6})"))) << path;
   }
   EXPECT_EQ(TemporaryFilesInFlight(), 2u);
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/gif_encoder.h"
+#include "gif/coding/gif_encoder.h"
 #include "gif/gifimage.h"
 #include "platform/stream.h"
 

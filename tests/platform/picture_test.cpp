@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bmp/bmp_registration.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/picture.h"
@@ -17,12 +18,12 @@ const std::string kSuite = std::string(MIRELO_CORPORA) + "/bmpsuite/";
 class PictureLoader : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterPlatformFormats();
+    RegisterBmpFormat();
     folder_ = std::filesystem::temp_directory_path() / ("mirelo-picture-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
-    UnregisterPlatformFormats();
+    UnregisterBmpFormat();
     std::filesystem::remove_all(folder_);
   }
   std::string Copy(const std::string& from, const std::string& name) {

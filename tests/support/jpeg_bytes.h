@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
-#include "platform/jpeg_image.h"
 #include "platform/stream.h"
 
 namespace mirelo::testing {

@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/window_texts.h"
+#include "gif/model/gif_image.h"
+#include "jpeg/jpeg_image.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/folder_controls.h"
 #include "ui/image_pane.h"
-#include "core/window_texts.h"
-#include "gif/gif_image.h"
-#include "platform/jpeg_image.h"
-#include "tests/ui/main_window_fixture.h"
 
 namespace mirelo::testing {
 namespace {

@@ -1,0 +1,87 @@
+#include "gif/coding/gif_encoder.h"
+
+#include "gif/base/gif_exception.h"
+#include "platform/stream.h"
+
+namespace mirelo {
+
+namespace {
+
+// GIF89a, Appendix E: rows 0, 8, 16, …; then 4, 12, …; then 2, 6, …; then
+// 1, 3, 5, ….
+constexpr int kPassStart[4] = {0, 4, 2, 1};
+constexpr int kPassStep[4] = {8, 8, 4, 2};
+constexpr int kMinCodeSize = 2;
+
+}  // namespace
+
+TGIFEncoder::~TGIFEncoder() = default;
+
+void TGIFEncoder::Compress(TStream& stream, int min_code_size, int frame_width, int frame_height, bool interlace,
+                           const uint8_t* frame_pixels, int color_limit) {
+  colorLimit = color_limit;
+  // Codes of one bit cannot tell the clear and end codes apart.
+  minCodeSize = min_code_size < kMinCodeSize ? kMinCodeSize : min_code_size;
+  width = frame_width;
+  height = frame_height;
+  interlaced = interlace;
+  pixels = frame_pixels;
+  initialWidth = minCodeSize + 1;
+
+  const uint8_t code_size_byte = static_cast<uint8_t>(minCodeSize);
+  stream.WriteBuffer(&code_size_byte, 1);
+
+  codeWidth = initialWidth;
+  maxCode = (1 << codeWidth) - 1;
+  clearCode = 1 << minCodeSize;
+  endCode = clearCode + 1;
+  firstFreeCode = clearCode + 2;
+  accumulator = 0;
+  bitCount = 0;
+  walkRow = 0;
+  walkPass = 0;
+  walkStarted = false;
+
+  writer = std::make_unique<TGIFWriter>(stream);
+  writer->warningHandler = warningHandler;
+  if (pixels != nullptr && width > 0 && height > 0) EncodeAll();
+  EmitCode(endCode);
+  writer->Flush();
+  writer.reset();
+
+  const uint8_t terminator = 0;
+  stream.WriteBuffer(&terminator, 1);
+}
+
+void TGIFEncoder::EmitClear() {
+  clearFlag = true;
+  EmitCode(clearCode);
+}
+
+bool TGIFEncoder::NextSpan(const uint8_t*& data, size_t& count) {
+  if (!interlaced) {
+    if (walkStarted) return false;
+    walkStarted = true;
+    data = pixels;
+    count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    return true;
+  }
+  if (!walkStarted) {
+    walkStarted = true;
+  } else {
+    walkRow += kPassStep[walkPass];
+    // A pass whose first row lies below the frame is skipped the same way.
+    while (walkRow >= height && walkPass < 3) {
+      ++walkPass;
+      walkRow = kPassStart[walkPass];
+    }
+    if (walkRow >= height) return false;
+  }
+  data = pixels + static_cast<size_t>(walkRow) * static_cast<size_t>(width);
+  count = static_cast<size_t>(width);
+  return true;
+}
+
+void TGIFEncoder::ColorNotInTable() { throw GIFException(gif_texts::kColorNotInTable); }
+
+}  // namespace mirelo

@@ -1,0 +1,135 @@
+#include "gif/io/extension_reader.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "gif/base/gif_exception.h"
+#include "gif/model/gif_frame.h"
+#include "gif/model/gif_lists.h"
+#include "platform/stream.h"
+
+namespace mirelo {
+
+namespace {
+
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
+// Some old encoders wrote the application identity as a 10-byte block.
+constexpr uint8_t kShortIdentityBlockSize = 10;
+
+TAppExtensionList::Identity IdentityOf(std::string_view text) {
+  TAppExtensionList::Identity identity{};
+  std::memcpy(identity.data(), text.data(), std::min(text.size(), identity.size()));
+  return identity;
+}
+
+}  // namespace
+
+void TExtensionList::Register(uint8_t label, const TGIFExtensionClass& cls) { entries_.push_back({label, &cls}); }
+
+const TGIFExtensionClass* TExtensionList::ClassForLabel(uint8_t label) const {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->label == label) return it->cls;
+  return nullptr;
+}
+
+void TAppExtensionList::Register(const Identity& identity, const TGIFExtensionClass& cls) {
+  entries_.push_back({identity, &cls});
+}
+
+const TGIFExtensionClass* TAppExtensionList::ClassForIdentity(const Identity& identity) const {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->identity == identity) return it->cls;
+  return nullptr;
+}
+
+TExtensionList& ExtensionRegistry() {
+  static TExtensionList registry = [] {
+    TExtensionList list;
+    list.Register(TGIFTextExtension::kLabel, TGIFTextExtension::StaticClass());
+    list.Register(TGIFGraphicControlExtension::kLabel, TGIFGraphicControlExtension::StaticClass());
+    list.Register(TGIFCommentExtension::kLabel, TGIFCommentExtension::StaticClass());
+    list.Register(TGIFApplicationExtension::kLabel, TGIFApplicationExtension::StaticClass());
+    return list;
+  }();
+  return registry;
+}
+
+TAppExtensionList& AppExtensionRegistry() {
+  static TAppExtensionList registry = [] {
+    TAppExtensionList list;
+    list.Register(IdentityOf("NETSCAPE2.0"), TGIFAppExtNSLoop::StaticClass());
+    list.Register(IdentityOf("ANIMEXTS1.0"), TGIFAppExtNSLoop::StaticClass());
+    return list;
+  }();
+  return registry;
+}
+
+const TGIFExtensionClass* TGIFExtension::ClassForBlock(TStream& stream) {
+  const int64_t start = stream.Position();
+  const TGIFExtensionClass* cls = nullptr;
+  if (const std::optional<uint8_t> label = GifReader(stream).NextByte()) {
+    cls = ExtensionRegistry().ClassForLabel(*label);
+    // Each answer reads on from where the previous one stopped; every step
+    // consumes bytes or stops, so this ends at the end of the stream.
+    while (cls != nullptr) {
+      const TGIFExtensionClass* next = cls->resolveSubclass(*cls, stream);
+      if (next == cls) break;
+      cls = next;
+    }
+  }
+  stream.SetPosition(start);
+  return cls;
+}
+
+const TGIFExtensionClass* TGIFApplicationExtension::ResolveApplicationClass(const TGIFExtensionClass& self,
+                                                                            TStream& stream) {
+  StreamByteReader in = GifReader(stream);
+  const int64_t start = in.Position();
+  const std::optional<uint8_t> size = in.NextByte();
+  if (!size) return nullptr;
+  if (*size == kShortIdentityBlockSize) {
+    uint8_t skipped[kShortIdentityBlockSize];
+    if (in.ReadUpTo(skipped, sizeof skipped) < sizeof skipped) return nullptr;
+    return &TGIFUnknownAppExtension::StaticClass();
+  }
+  if (*size == kIdentityBlockSize) {
+    TAppExtensionList::Identity identity{};
+    if (in.ReadUpTo(identity.data(), identity.size()) < identity.size()) {
+      stream.SetPosition(start);
+      return &self;
+    }
+    const TGIFExtensionClass* known = AppExtensionRegistry().ClassForIdentity(identity);
+    return known != nullptr ? known : &TGIFUnknownAppExtension::StaticClass();
+  }
+  stream.SetPosition(start);
+  return &self;
+}
+
+void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFSubImage& parent) {
+  StreamByteReader in = GifReader(stream);
+  std::optional<uint8_t> byte = in.NextByte();
+  if (!byte) return;
+  while (*byte != kImageSeparator && *byte != kTrailer) {
+    if (*byte != TGIFExtension::kIntroducer) {
+      ReportWarning(1, gif_texts::kInvalidExtensionIntroducer);
+      break;
+    }
+    const TGIFExtensionClass* cls = TGIFExtension::ClassForBlock(stream);
+    if (cls == nullptr) throw GIFException(gif_texts::kUnknownExtensionType);
+    // Only an application extension whose identity block is neither 10 nor
+    // 11 bytes long ends at the generic class, which has nothing to read
+    // its payload with.
+    if (cls->create == nullptr) throw GIFException(gif_texts::kUnsupportedAppExtBlockSize);
+    in.SeekRelative(-1);
+    std::unique_ptr<TGIFExtension> extension = cls->create(&parent);
+    extension->LoadFromStream(stream);
+    Add(std::move(extension));
+    byte = in.NextByte();
+    if (!byte) return;
+  }
+  in.SeekRelative(-1);
+}
+
+}  // namespace mirelo
