@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,7 +163,8 @@ TEST(ConvertTrust, DamagedInputsAndLostFiles) {
     // What else must hold afterwards.
     std::function<void(const TempFolder& in, const TempFolder& out)> check = nullptr;
     std::string prefix = "";   // shell commands before the converter
-    std::string wrapper = "";  // runs the converter
+    std::string wrapper = "";  // runs the converter ("IN/" and "OUT/" stand for the folders)
+    std::string needs = "";    // a shell command that must succeed for the row to run
   };
   auto jpeg = [](const std::vector<uint8_t>& bytes) {
     return [bytes](const TempFolder& in, const TempFolder&) {
@@ -305,6 +308,16 @@ TEST(ConvertTrust, DamagedInputsAndLostFiles) {
        },
        "--to jpg", 1, {"IN/x.bmp: ファイル OUT/x.jpg を作成できません (Permission denied)"}, {}, nullptr, "",
        AsAnotherUser()},
+      {"an output folder on a read-only file system",
+       [](const TempFolder& in, const TempFolder&) {
+         WriteBitmap(in / "x.bmp", 8, 8);
+         return in / "x.bmp";
+       },
+       "--to jpg", 1, {"IN/x.bmp: ファイル OUT/x.jpg を作成できません (Read-only file system)"}, {}, nullptr, "",
+       // OUT mounted read-only in a mount namespace of the converter's own.
+       "unshare -m --propagation private sh -c "
+       "'mount --bind OUT/ OUT/ && mount -o remount,bind,ro OUT/ OUT/ && exec \"$@\"' sh ",
+       "unshare -m true"},
       {"a path too long for the system, deep in the tree",
        [](const TempFolder& in, const TempFolder&) {
          // Folders of 200-letter names down to a path of about 3900 bytes,
@@ -357,11 +370,16 @@ TEST(ConvertTrust, DamagedInputsAndLostFiles) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!c.needs.empty() && std::system((c.needs + " 2>/dev/null").c_str()) != 0) {
+      std::printf("skipped, for want of '%s': %s\n", c.needs.c_str(), c.what);
+      continue;
+    }
     TempFolder in, out;
     const std::string inputs = c.make(in, out);
     const std::string options = InFolders(c.options, in.Path(), out.Path());
-    const CommandRun run = RunConvert(options + " -o " + out.Path() + " " + inputs,
-                                      InFolders(c.prefix, in.Path(), out.Path()), "", c.wrapper);
+    const CommandRun run =
+        RunConvert(options + " -o " + out.Path() + " " + inputs, InFolders(c.prefix, in.Path(), out.Path()), "",
+                   InFolders(c.wrapper, in.Path(), out.Path()));
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
     for (const std::string& message : c.messages) {
       const std::string line = InFolders(message, in.Path(), out.Path());
