@@ -1,21 +1,22 @@
 #include "cli/batch.h"
 
 #include <fnmatch.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
 #include "cli/input_file.h"
 #include "cli/standard_streams.h"
 #include "core/conversion.h"
-#include "core/picture_probe.h"
-#include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/picture.h"
@@ -51,14 +52,22 @@ class FolderWalk {
     fs::directory_iterator entries(folder, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
       const fs::directory_entry& entry = *entries;
-      std::error_code ignored;
       const std::string name = entry.path().filename().string();
+      std::error_code unexamined;
+      const fs::file_status status = fs::symlink_status(entry.path(), unexamined);
+      if (unexamined) {
+        // It could be a folder to walk, or a file to convert: say so
+        // rather than leave it out in silence.
+        if (options_.recursive || MatchesAny(name, options_.include_patterns))
+          expanded_.unexamined_entries.push_back(entry.path().string() + ": " + unexamined.message());
+        continue;
+      }
       // Folders reached through a link are left out: they may lead back up
       // the tree, or out of it.
-      if (entry.symlink_status(ignored).type() == fs::file_type::directory) {
+      if (status.type() == fs::file_type::directory) {
         if (options_.recursive && !IsOutputFolder(entry.path()))
           Walk(entry.path(), subfolder.empty() ? name : subfolder + "/" + name);
-      } else if (entry.is_regular_file(ignored) && MatchesAny(name, options_.include_patterns)) {
+      } else if (MatchesAny(name, options_.include_patterns) && IsRegularFile(entry.path(), status)) {
         found_.push_back({entry.path().string(), subfolder, subfolder.empty() ? name : subfolder + "/" + name});
       }
     }
@@ -68,6 +77,13 @@ class FolderWalk {
   std::vector<SourceFile> TakeFound() { return std::move(found_); }
 
  private:
+  // A file, or a link to one.
+  static bool IsRegularFile(const fs::path& path, const fs::file_status& status) {
+    std::error_code ignored;
+    return status.type() == fs::file_type::regular ||
+           (status.type() == fs::file_type::symlink && fs::is_regular_file(path, ignored));
+  }
+
   // The outputs of this run, or of an earlier one, are not inputs.
   bool IsOutputFolder(const fs::path& folder) const {
     std::error_code error;
@@ -78,6 +94,13 @@ class FolderWalk {
   ExpandedInputs& expanded_;
   std::vector<SourceFile> found_;
 };
+
+// Several guesses read as one reason.
+std::string JoinedWarnings(const std::vector<std::string>& warnings) {
+  std::string text;
+  for (const std::string& warning : warnings) text += (text.empty() ? "" : "; ") + warning;
+  return text;
+}
 
 }  // namespace
 
@@ -124,9 +147,33 @@ std::string OutputPathOf(const SourceFile& file, const Options& options) {
 
 std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, const Options& options) {
   std::vector<std::string> clashes(files.size());
+  // Inputs by what they are on disk, so that no spelling of a path (a
+  // link, "./", a hard link) hides one. With --no-clobber an existing file
+  // is never replaced.
+  std::map<std::pair<dev_t, ino_t>, size_t> inputs;
+  std::vector<std::optional<std::pair<dev_t, ino_t>>> identities(files.size());
+  for (size_t i = 0; i < files.size() && !options.no_clobber; ++i) {
+    struct stat info {};
+    if (::stat(files[i].path.c_str(), &info) != 0) continue;
+    identities[i] = {info.st_dev, info.st_ino};
+    inputs.emplace(*identities[i], i);
+  }
   std::unordered_map<std::string, size_t> first_with;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string target = OutputPathOf(files[i], options);
+    struct stat info {};
+    if (!inputs.empty() && ::stat(target.c_str(), &info) == 0) {
+      const std::pair<dev_t, ino_t> replaced{info.st_dev, info.st_ino};
+      if (identities[i] == replaced) {
+        clashes[i] = "would replace its own input file " + target;
+        continue;
+      }
+      if (const auto input = inputs.find(replaced); input != inputs.end()) {
+        clashes[i] = "its output " + target + " would replace another input of this run, " + files[input->second].path +
+                     ", which is left as it is";
+        continue;
+      }
+    }
     const auto [first, added] = first_with.emplace(target, i);
     if (!added)
       clashes[i] =
@@ -165,7 +212,7 @@ std::unique_ptr<MemoryBudget::Reservation> LoadStandardInput(TPicture& source, M
 // The file, probed for the memory its conversion takes before it is read.
 std::unique_ptr<MemoryBudget::Reservation> LoadFile(const std::string& input, TPicture& source, MemoryBudget& budget) {
   InputFile file(input);
-  const uint64_t need = ConversionMemory(ProbePicture(file.Bytes(), FileExtension(input)), file.Size(), budget.Limit());
+  const uint64_t need = ConversionMemory(file.ProbeHeader(FileExtension(input)), file.Size(), budget.Limit());
   file.Release();
   auto reservation = budget.Reserve(need);
   source.LoadFromOpenFile(input, file.Stream());
@@ -191,12 +238,14 @@ WrittenFile ConvertOne(const SourceFile& source_file, const std::string& target,
   }
 
   // What the window's source preview would hold: the picture the loader
-  // reads, as a bitmap.
+  // reads, as a bitmap. What the reader had to guess the window shows, but
+  // here it would pass a damaged picture off as the file's.
   TPicture source;
   const auto reservation =
       source_file.standard_input ? LoadStandardInput(source, budget) : LoadFile(input, source, budget);
-  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(source.Graphic()); jpeg != nullptr && jpeg->EndedEarly())
-    throw Exception("the file ended early: the picture is incomplete");
+  WrittenFile written;
+  written.warnings = source.Graphic()->ReadWarnings();
+  if (!written.warnings.empty() && !options.lenient) throw Exception(JoinedWarnings(written.warnings));
   if (dynamic_cast<TBitmap*>(source.Graphic()) == nullptr) {
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->Assign(source.Graphic());
@@ -211,7 +260,6 @@ WrittenFile ConvertOne(const SourceFile& source_file, const std::string& target,
   settings.encoder = options.encoder;
   TMemoryStream piped;
   if (to_standard_output) settings.output_stream = &piped;
-  WrittenFile written;
   ConversionPanes panes{source, scratch};
   if (options.format == OutputFormat::kBmp) {
     ConvertToBmp(panes, name, settings, written.path);
@@ -227,6 +275,12 @@ WrittenFile ConvertOne(const SourceFile& source_file, const std::string& target,
     if (error) written.bytes = 0;
   }
   return written;
+}
+
+std::string ErrorText(const std::exception& error) {
+  const auto* ours = dynamic_cast<const Exception*>(&error);
+  if (ours == nullptr || ours->Detail().empty()) return error.what();
+  return ours->Message() + " (" + ours->Detail() + ")";
 }
 
 FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options,
@@ -246,11 +300,12 @@ FileResult ConvertFile(const SourceFile& input, const std::string& clash, const 
   if (options.dry_run) return result;
   const auto start = std::chrono::steady_clock::now();
   try {
-    const WrittenFile written = ConvertOne(input, target, options, budget);
-    result.output = written.path;
+    WrittenFile written = ConvertOne(input, target, options, budget);
+    result.output = std::move(written.path);
     result.bytes = written.bytes;
+    result.warnings = std::move(written.warnings);
   } catch (const std::exception& e) {
-    result.error = e.what();
+    result.error = ErrorText(e);
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;

@@ -31,6 +31,10 @@ struct ExpandedInputs {
   std::vector<std::string> folders_without_matches;
   // Folders (or sub-folders) that could not be read, with the reason.
   std::vector<std::string> unreadable_folders;
+  // Entries of a folder that could not be examined (a path too long for
+  // the system, a folder that lists its names but refuses to show what
+  // they are), with the reason: they are left out.
+  std::vector<std::string> unexamined_entries;
 };
 
 // The files to convert: each FILE as given, each FOLDER as its files whose
@@ -49,8 +53,10 @@ bool MatchesAny(const std::string& name, const std::vector<std::string>& pattern
 std::string OutputFolderOf(const SourceFile& file, const Options& options);
 std::string OutputPathOf(const SourceFile& file, const Options& options);
 
-// For each file, empty or why it is not converted: its output name is
-// already the output of an earlier file of the list (both are named).
+// For each file, empty or why it is not converted, found before anything is
+// converted: its output would replace an input of the run (its own or
+// another's, however either is named), or its output name is already the
+// output of an earlier file of the list (both are named).
 std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, const Options& options);
 
 // The files this run converts (those of its --shard), each with
@@ -62,27 +68,36 @@ struct Batch {
 };
 Batch PlanBatch(const std::vector<SourceFile>& files, const Options& options);
 
+// What converting one file gave.
 struct WrittenFile {
   std::string path;  // "-" for standard output
   uint64_t bytes = 0;
+  std::vector<std::string> warnings;  // what reading it had to guess (--lenient)
 };
 
 // Converts one file as the window does into `target` (its OutputPathOf)
-// and returns what was written; raises on failure. The memory the
-// conversion takes is reserved from `budget` before the picture is decoded.
-// The output's sub-folder is made when missing. With -o - the whole file is
-// made in memory first, so a failed conversion writes nothing.
+// and returns what was written; raises on failure. A picture whose reader
+// had to guess (ReadWarnings) fails with the guesses' text, unless
+// --lenient. The memory the conversion takes is reserved from `budget`
+// before the picture is decoded. The output's sub-folder is made when
+// missing. With -o - the whole file is made in memory first, so a failed
+// conversion writes nothing.
 WrittenFile ConvertOne(const SourceFile& input, const std::string& target, const Options& options,
                        MemoryBudget& budget);
 
 struct FileResult {
   std::string input;
-  std::string output;    // written, to be written (dry run), skipped or failed to write
-  std::string error;     // empty on success
-  bool skipped = false;  // --no-clobber found `output` there already
-  uint64_t bytes = 0;    // the size of the file written
-  double seconds = 0;    // the time its conversion took
+  std::string output;                 // written, to be written (dry run), skipped or failed to write
+  std::string error;                  // empty on success
+  std::vector<std::string> warnings;  // written all the same (--lenient)
+  bool skipped = false;               // --no-clobber found `output` there already
+  uint64_t bytes = 0;                 // the size of the file written
+  double seconds = 0;                 // the time its conversion took
 };
+
+// An exception's text for the user: its message, and the system's or the
+// library's words beside it.
+std::string ErrorText(const std::exception& error);
 
 // Converts one file, skips it (--no-clobber) or only names its output
 // (--dry-run); never raises. `clash` is OutputClashes' word for it.

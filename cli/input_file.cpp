@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/exceptions.h"
 #include "platform/picture.h"
@@ -16,11 +17,6 @@ namespace {
 // Files up to this size are read for probing: mapping and unmapping costs
 // more than reading them.
 constexpr uint64_t kReadWhole = 64 * 1024;
-// What the header probes of bitmaps, PNG and JPEG files look at: their
-// headers lie at the start (a JPEG frame header beyond this, behind large
-// metadata, leaves the probe without an answer, and the file is then
-// converted alone). A GIF's probe walks every frame, so a GIF is read whole.
-constexpr uint64_t kProbePrefix = 256 * 1024;
 
 const char* KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
@@ -31,27 +27,29 @@ const char* KindOf(mode_t mode) {
   return "a special file";
 }
 
+[[noreturn]] void CannotOpen(const std::string& path, int error) {
+  throw EFOpenError(Format(texts::kCannotOpenFile, path.c_str()), std::strerror(error));
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError(Format(texts::kCannotOpenFile, path.c_str()));
+  if (fd < 0) CannotOpen(path, errno);
   stream_ = std::make_unique<TFileStream>(fd, path);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) throw EFOpenError(Format(texts::kCannotOpenFile, path.c_str()));
+  if (::fstat(fd, &info) != 0) CannotOpen(path, errno);
   if (!S_ISREG(info.st_mode)) throw Exception(std::string("is ") + KindOf(info.st_mode) + ", not a regular file");
   // Reads of a regular file never wait; the flag only mattered for opening.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<uint64_t>(info.st_size);
   if (size_ > kReadWhole) {
+    // Without a mapping the probe reads through the stream.
     mapping_ = stream_->Mapping();
-    if (mapping_ != nullptr) {
-      content_ = mapping_->Bytes();
-      return;
-    }
+    if (mapping_ != nullptr) content_ = mapping_->Bytes();
+    return;
   }
-  const uint64_t wanted = size_ <= kReadWhole || FileExtension(path) == "gif" ? size_ : std::min(size_, kProbePrefix);
-  read_.resize(static_cast<size_t>(wanted));
+  read_.resize(static_cast<size_t>(size_));
   size_t done = 0;
   while (done < read_.size()) {
     const ssize_t got = ::pread(fd, read_.data() + done, read_.size() - done, static_cast<off_t>(done));
@@ -63,6 +61,11 @@ InputFile::InputFile(const std::string& path) {
 }
 
 InputFile::~InputFile() { Release(); }
+
+std::optional<PictureProbe> InputFile::ProbeHeader(const std::string& extension) {
+  if (mapping_ != nullptr || size_ <= kReadWhole) return ProbePicture(content_, extension);
+  return ProbePicture(*stream_, extension);
+}
 
 void InputFile::Release() {
   mapping_.reset();

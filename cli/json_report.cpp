@@ -60,6 +60,14 @@ std::string JsonFileLine(const FileResult& result, bool dry_run) {
   } else {
     PutText(line, "error", result.error, false);
   }
+  // What a damaged picture written under --lenient had to guess.
+  Json warnings = Json::array();
+  for (const std::string& warning : result.warnings) {
+    Json text;
+    PutText(text, "text", warning, false);
+    warnings.push_back(text["text"]);
+  }
+  line["warnings"] = warnings;
   return Dump(line);
 }
 
@@ -71,6 +79,7 @@ std::string JsonSummaryLine(const ReportSummary& summary) {
   line["skipped"] = summary.skipped;
   line["failed"] = summary.failed;
   line["planned"] = summary.planned;
+  line["with_warnings"] = summary.with_warnings;
   line["milliseconds"] = Milliseconds(summary.seconds);
   line["shard"] = std::to_string(summary.shard.index) + "/" + std::to_string(summary.shard.count);
   Json problems = Json::array();

@@ -3,12 +3,15 @@
 // what happened to every file; human messages stay on standard error.
 //
 //   {"type":"file","input":"in/a.bmp","output":"out/a.png","status":"written",
-//    "bytes":1234,"milliseconds":5.021,"error":null}
+//    "bytes":1234,"milliseconds":5.021,"error":null,"warnings":[]}
 //   {"type":"summary","files":1,"written":1,"skipped":0,"failed":0,"planned":0,
-//    "milliseconds":6.2,"shard":"1/1","problems":[],"exit_status":0}
+//    "with_warnings":0,"milliseconds":6.2,"shard":"1/1","problems":[],
+//    "exit_status":0}
 //
 // status is "written", "skipped" (--no-clobber), "failed" or "planned"
-// (--dry-run). Paths are bytes on Linux and need not be UTF-8, which JSON
+// (--dry-run); "warnings" lists what reading a damaged picture written under
+// --lenient had to guess ("with_warnings" counts such files among the
+// written). Paths are bytes on Linux and need not be UTF-8, which JSON
 // text must be: a path that is not valid UTF-8 is written with each invalid
 // byte replaced by U+FFFD, and its exact bytes follow as an array of numbers
 // under the key with "_bytes" appended ("input_bytes", "output_bytes").
@@ -30,6 +33,7 @@ struct ReportSummary {
   size_t skipped = 0;
   size_t failed = 0;
   size_t planned = 0;
+  size_t with_warnings = 0;  // among the written: damaged, written under --lenient
   double seconds = 0;
   Shard shard;
   // Inputs that are not files and failed as a whole (a FOLDER without

@@ -98,6 +98,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mirelo-convert: %s (the folder could not be read)\n", problem.c_str());
     summary.problems.push_back(problem + " (the folder could not be read)");
   }
+  for (const std::string& problem : inputs.unexamined_entries) {
+    std::fprintf(stderr, "mirelo-convert: %s (left out)\n", problem.c_str());
+    summary.problems.push_back(problem + " (left out)");
+  }
   const Batch batch = PlanBatch(inputs.files, options);
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   MemoryBudget budget(options.memory_limit != 0 ? options.memory_limit : DefaultMemoryLimit());
@@ -121,6 +125,7 @@ int main(int argc, char** argv) {
     summary.files = batch.files.size();
     summary.failed = report.Failed();
     summary.skipped = report.Skipped();
+    summary.with_warnings = report.WithWarnings();
     const size_t done = summary.files - summary.failed - summary.skipped;
     if (options.dry_run) {
       summary.planned = done;

@@ -46,6 +46,11 @@ std::vector<OptionDoc> MakeOptionDocs() {
        "leave an output file that exists as it is, and report its input as skipped", "off", {}, {}},
       {kDryRun, kGeneral, nullptr, "--dry-run", nullptr, nullptr, kText,
        "print each input and the file it would be written to; read and write nothing", "off", {}, {}},
+      {kLenient, kGeneral, nullptr, "--lenient", nullptr, nullptr, kText,
+       "write what could be read of a damaged picture (data that end early, corrupt data, missing rows or "
+       "palette), as the window shows it, and report it as converted with warnings; without it such a picture "
+       "fails with the damage named and nothing is written",
+       "off", {}, {}},
       {kShard, kGeneral, nullptr, "--shard", nullptr, "K/N", kText,
        "convert only shard K of N (1 <= K <= N), for spreading one conversion over N machines: an input's shard "
        "follows from the FNV-1a hash of its path relative to the FOLDER it is in (a FILE's path as given), so "
@@ -142,11 +147,12 @@ std::vector<std::string> DescriptionParagraphs() {
 }
 
 std::string ExitStatusText() {
-  return "0 when every file was written (or skipped with --no-clobber), or would be in a dry run; 1 when any "
-         "failed or a FOLDER held no matching files or could not be read; 2 for bad arguments (an unknown option "
-         "or value, a missing output folder, a --files-from list that cannot be read, several inputs with -o -); "
-         "128 + the signal's number (130 for SIGINT, 143 for SIGTERM) when a signal ended it, after it removed "
-         "the files it was writing.";
+  return "0 when every file was written (or skipped with --no-clobber; with --lenient, also written with "
+         "warnings), or would be in a dry run; 1 when any failed, a FOLDER held no matching files or a path under it "
+         "could not be read; 2 for bad arguments (an unknown option or value, a missing output folder, a "
+         "--files-from list that cannot be read, several inputs with -o -); 128 + the signal's number (130 for "
+         "SIGINT, 141 for SIGPIPE, 143 for SIGTERM, 153 for SIGXFSZ) when a signal ended it, after it removed the "
+         "files it was writing.";
 }
 
 std::span<const Example> Examples() {

@@ -14,8 +14,8 @@ namespace mirelo::cli {
 // One row of ids per option group, as the table lists them.
 // clang-format off
 enum class OptionId {
-  kTo, kOutput, kRotate, kRecursive, kInclude, kFilesFrom, kNull, kNoClobber, kDryRun, kShard, kJobs, kMemoryLimit,
-  kReport, kQuiet, kVerbose, kHelp,
+  kTo, kOutput, kRotate, kRecursive, kInclude, kFilesFrom, kNull, kNoClobber, kDryRun, kLenient, kShard, kJobs,
+  kMemoryLimit, kReport, kQuiet, kVerbose, kHelp,
   kQuality, kProgressive, kGray,
   kFilter, kLevel, kInterlace,
   kReduce, kColors, kPalette, kDither,

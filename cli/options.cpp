@@ -151,6 +151,7 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
       break;
     case OptionId::kNoClobber: options.no_clobber = true; break;
     case OptionId::kDryRun: options.dry_run = true; break;
+    case OptionId::kLenient: options.lenient = true; break;
     case OptionId::kJobs: options.jobs = static_cast<unsigned>(ParseWhole(value, 1, 1024, spelled)); break;
     case OptionId::kMemoryLimit: {
       const std::optional<uint64_t> bytes = ParseByteSize(value);

@@ -36,6 +36,9 @@ struct Options {
   std::vector<std::string> include_patterns{kDefaultInclude};
   bool no_clobber = false;
   bool dry_run = false;
+  // Write what a damaged picture's reader could read, as the window shows it,
+  // instead of failing it.
+  bool lenient = false;
   Verbosity verbosity = Verbosity::kNormal;
   unsigned jobs = 0;          // 0: one per core
   uint64_t memory_limit = 0;  // bytes; 0: DefaultMemoryLimit()

@@ -1,5 +1,7 @@
 #include "cli/palette_file.h"
 
+#include "cli/batch.h"
+#include "cli/input_file.h"
 #include "platform/exceptions.h"
 #include "platform/graphic.h"
 #include "platform/picture.h"
@@ -9,10 +11,16 @@ namespace mirelo::cli {
 PaletteHandle ReadPaletteFile(const std::string& path) {
   TPicture picture;
   try {
-    picture.LoadFromFile(path);
+    // Opened as any input is: a FIFO or a device is refused at once instead
+    // of waiting for a writer that never comes.
+    InputFile file(path);
+    picture.LoadFromOpenFile(path, file.Stream());
   } catch (const std::exception& e) {
-    throw Exception("--palette " + path + ": " + e.what());
+    throw Exception("--palette " + path + ": " + ErrorText(e));
   }
+  // A colour table the reader had to make up is no palette to map onto.
+  const std::vector<std::string>& warnings = picture.Graphic()->ReadWarnings();
+  if (!warnings.empty()) throw Exception("--palette " + path + ": " + warnings.front());
   PaletteHandle palette = picture.Graphic() != nullptr ? picture.Graphic()->Palette() : nullptr;
   if (palette == nullptr || palette->Count() == 0)
     throw Exception("--palette " + path +

@@ -37,13 +37,21 @@ void ProgressReport::FileDone(const FileResult& result, size_t done) {
   if (!result.error.empty()) {
     ++failed_;
     std::fprintf(err_, "mirelo-convert: %s: %s\n", result.input.c_str(), result.error.c_str());
+  } else if (!result.warnings.empty()) {
+    // Written all the same (--lenient): told even when quiet, as a failure
+    // would be.
+    ++with_warnings_;
+    for (const std::string& warning : result.warnings)
+      std::fprintf(err_, "mirelo-convert: %s: %s (written as far as it could be read, --lenient)\n",
+                   result.input.c_str(), warning.c_str());
   } else if (result.skipped) {
     ++skipped_;
     if (verbosity_ != Verbosity::kQuiet)
       std::fprintf(err_, "mirelo-convert: %s: skipped, %s exists\n", result.input.c_str(), result.output.c_str());
   } else if (dry_run_) {
     std::fprintf(out_, "%s -> %s\n", result.input.c_str(), result.output.c_str());
-  } else if (verbosity_ == Verbosity::kVerbose) {
+  }
+  if (result.error.empty() && !result.skipped && !dry_run_ && verbosity_ == Verbosity::kVerbose) {
     std::fprintf(out_, "%s -> %s (%s, %.2f s)\n", result.input.c_str(), result.output.c_str(),
                  ByteSizeText(result.bytes).c_str(), result.seconds);
   }
@@ -60,9 +68,10 @@ void ProgressReport::FileDone(const FileResult& result, size_t done) {
 void ProgressReport::Finish() {
   ClearProgress();
   // Quiet on success unless someone watches; scripts read the exit status.
-  if (total_ != 0 && verbosity_ != Verbosity::kQuiet && (terminal_ || failed_ != 0)) {
+  if (total_ != 0 && verbosity_ != Verbosity::kQuiet && (terminal_ || failed_ != 0 || with_warnings_ != 0)) {
     std::string summary = std::to_string(total_ - failed_ - skipped_) + " of " + std::to_string(total_) +
                           (dry_run_ ? " files would be converted" : " files converted");
+    if (with_warnings_ != 0) summary += " (" + std::to_string(with_warnings_) + " with warnings)";
     if (skipped_ != 0) summary += ", " + std::to_string(skipped_) + " skipped";
     if (failed_ != 0) summary += ", some failed";
     std::fprintf(err_, "%s\n", summary.c_str());

@@ -1,4 +1,5 @@
-// What mirelo-convert tells while it runs: failed files always, skipped files
+// What mirelo-convert tells while it runs: failed files and files written
+// with warnings (--lenient) always, skipped files
 // and a summary unless quiet, a progress line when someone watches (a
 // terminal), a line for each file written when verbose, and in a dry run the
 // file each input would be written to.
@@ -26,6 +27,7 @@ class ProgressReport {
 
   size_t Failed() const { return failed_; }
   size_t Skipped() const { return skipped_; }
+  size_t WithWarnings() const { return with_warnings_; }
 
  private:
   void ClearProgress();
@@ -38,6 +40,7 @@ class ProgressReport {
   size_t total_;
   size_t failed_ = 0;
   size_t skipped_ = 0;
+  size_t with_warnings_ = 0;  // written, but damaged (--lenient)
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -58,8 +58,9 @@ int RotationAngle(bool down90, bool down180, bool down270) {
 
 namespace {
 
-[[noreturn]] void CannotCreate(const std::string& path) {
-  throw EFCreateError(Format(texts::kCannotCreateFile, path.c_str()));
+// The window shows the fixed text; the system's reason goes beside it.
+[[noreturn]] void CannotCreate(const std::string& path, int error) {
+  throw EFCreateError(Format(texts::kCannotCreateFile, path.c_str()), std::strerror(error));
 }
 
 // A picture without pixels has nothing to encode: JPEG would give an empty
@@ -137,18 +138,23 @@ std::unique_ptr<TGraphic> MakeGifEncoder(const ConversionSettings& settings) {
 void SaveGraphicReplacing(TGraphic& graphic, const std::string& path) {
   struct stat replaced {};
   const bool replacing = ::stat(path.c_str(), &replaced) == 0;
-  if (replacing && (S_ISDIR(replaced.st_mode) || ::access(path.c_str(), W_OK) != 0)) CannotCreate(path);
-  std::string temporary;
-  const int fd = CreateTemporaryFile(FolderOf(path), temporary);
-  if (fd < 0) CannotCreate(path);
-  TFileStream stream(fd, temporary);
+  if (replacing && S_ISDIR(replaced.st_mode)) CannotCreate(path, EISDIR);
+  if (replacing && ::access(path.c_str(), W_OK) != 0) CannotCreate(path, errno);
+  std::string temporary;  // empty while the new file has no name
+  const int fd = CreateOutputFile(FolderOf(path), temporary);
+  if (fd < 0) CannotCreate(path, errno);
+  TFileStream stream(fd, temporary.empty() ? path : temporary);
   try {
     graphic.SaveToStream(stream);
     // After the writes, which may clear set-id bits. Failing that the file
     // has the mode and owner every new file gets: no reason to refuse it.
     if (replacing && S_ISREG(replaced.st_mode)) (void)KeepReplacedAttributes(fd, replaced);
-    if (!stream.Close()) throw EWriteError(texts::kStreamWriteError);
-    if (!CommitTemporaryFile(temporary, path)) CannotCreate(path);
+    // A named file is closed (and so known to be written) before it takes
+    // the target's name; an unnamed one can only be linked while open.
+    const bool unnamed = temporary.empty();
+    if (!unnamed && !stream.Close()) throw EWriteError(texts::kStreamWriteError);
+    if (!CommitOutputFile(fd, temporary, path)) CannotCreate(path, errno);
+    if (unnamed && !stream.Close()) throw EWriteError(texts::kStreamWriteError);
   } catch (...) {
     stream.Close();
     DiscardTemporaryFile(temporary);

@@ -73,10 +73,12 @@ bool ConvertToBmp(ConversionPanes panes, const std::string& source_name, const C
                   std::string& output_path);
 
 // Saves the graphic so that an earlier file of that name survives a failed
-// encode: the bytes go to a new file in the same folder, which replaces the
-// target only once the encoder succeeded and is removed otherwise. A target
-// that cannot be written raises "ファイル %s を作成できません" before anything
-// is encoded.
+// encode: the bytes go to a new file in the same folder (unnamed where the
+// file system allows it, see core/temporary_files.h), which replaces the
+// target only once the encoder succeeded and is dropped otherwise. The new
+// file keeps the replaced file's permission bits (never its set-id bits).
+// A target that cannot be written raises "ファイル %s を作成できません", with
+// the system's reason as the detail, before anything is encoded.
 void SaveGraphicReplacing(TGraphic& graphic, const std::string& path);
 
 }  // namespace mirelo

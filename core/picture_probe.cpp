@@ -1,9 +1,13 @@
 #include "core/picture_probe.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/byte_reader.h"
+#include "platform/stream.h"
+#include "platform/stream_reader.h"
 #include "png/png_object.h"
 
 namespace mirelo {
@@ -23,13 +27,24 @@ uint64_t RowsBytes(uint64_t width, uint64_t height, uint64_t bits) {
 
 uint64_t Pixels(const PictureProbe& probe) { return SizeProduct(probe.width, probe.height); }
 
+// Both readers skip through the same calls: in memory by moving on, in a
+// file by seeking, so that metadata of any size costs nothing to pass over.
+bool HasBytes(const ByteReader& in, uint64_t count) { return in.Remaining() >= count; }
+bool HasBytes(const StreamByteReader& in, uint64_t count) { return static_cast<uint64_t>(in.Remaining()) >= count; }
+void SkipBytes(ByteReader& in, uint64_t count) { in.Skip(static_cast<size_t>(count)); }
+void SkipBytes(StreamByteReader& in, uint64_t count) {
+  if (!HasBytes(in, count)) ProbeEnded();
+  in.SeekRelative(static_cast<int64_t>(count));
+}
+
 // Windows bitmap: "BM", file size, reserved words, pixel offset; then the
 // information header, whose first field is its size (12: OS/2 1.x with 16-bit
 // dimensions, otherwise 32-bit dimensions, the height negative for top-down
 // rows), planes and bits per pixel.
-std::optional<PictureProbe> ProbeBmp(ByteReader in) {
+template <class Reader>
+std::optional<PictureProbe> ProbeBmp(Reader& in) {
   if (in.U8() != 'B' || in.U8() != 'M') return std::nullopt;
-  in.Skip(12);
+  SkipBytes(in, 12);
   const uint32_t header_size = in.U32le();
   PictureProbe probe;
   if (header_size == 12) {
@@ -41,7 +56,7 @@ std::optional<PictureProbe> ProbeBmp(ByteReader in) {
     probe.width = static_cast<uint32_t>(static_cast<int32_t>(width) < 0 ? 0 : width);
     probe.height = static_cast<uint64_t>(signed_height < 0 ? -int64_t{signed_height} : int64_t{signed_height});
   }
-  in.Skip(2);  // planes
+  SkipBytes(in, 2);  // planes
   const uint16_t bits = in.U16le();
   // The reader keeps 2-bit pixels as 4 bits and bit fields it cannot keep
   // as they are as 24 bits.
@@ -63,11 +78,14 @@ std::optional<PictureProbe> ProbeBmp(ByteReader in) {
 // depth, colour type). The picture buffer keeps true colour as 24 bits and
 // everything else as 1, 4 or 8 bits, with an alpha plane for colour types 4
 // and 6 and a plane of low bytes for 16-bit samples.
-std::optional<PictureProbe> ProbePng(ByteReader in) {
-  const auto signature = in.Take(kPngSignature.size());
-  if (!std::equal(signature.begin(), signature.end(), kPngSignature.begin())) return std::nullopt;
-  in.Skip(4);  // length
-  const auto type = in.Take(4);
+template <class Reader>
+std::optional<PictureProbe> ProbePng(Reader& in) {
+  std::array<uint8_t, kPngSignature.size()> signature{};
+  in.ReadExact(signature.data(), signature.size());
+  if (signature != kPngSignature) return std::nullopt;
+  SkipBytes(in, 4);  // length
+  std::array<uint8_t, 4> type{};
+  in.ReadExact(type.data(), type.size());
   if (std::string(type.begin(), type.end()) != "IHDR") return std::nullopt;
   const uint32_t width = in.U32be(), height = in.U32be();
   const uint8_t depth = in.U8(), colour_type = in.U8();
@@ -83,12 +101,14 @@ std::optional<PictureProbe> ProbePng(ByteReader in) {
 }
 
 // JPEG: markers from SOI on, each a length-prefixed segment, up to the first
-// start of scan. The frame header (SOF0…SOF15 but DHT, JPG and DAC) gives
-// height, width and components; the picture is decoded to 8 bits per
-// component. libjpeg holds the whole picture's coefficients (2 bytes per
-// sample, at most) when the file is progressive or its first scan does not
-// carry every component.
-std::optional<PictureProbe> ProbeJpeg(ByteReader in) {
+// start of scan; segments are passed over, never read. The frame header
+// (SOF0…SOF15 but DHT, JPG and DAC) gives height, width and components; the
+// picture is decoded to 8 bits per component. libjpeg holds the whole
+// picture's coefficients (2 bytes per sample, at most) when the file is
+// progressive or its first scan does not carry every component. A segment
+// that runs past the end of the data ends the walk.
+template <class Reader>
+std::optional<PictureProbe> ProbeJpeg(Reader& in) {
   if (in.U8() != 0xFF || in.U8() != 0xD8) return std::nullopt;
   std::optional<PictureProbe> probe;
   uint64_t components = 0;
@@ -101,12 +121,16 @@ std::optional<PictureProbe> ProbeJpeg(ByteReader in) {
       if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no segment
       const uint16_t length = in.U16be();
       if (length < 2) return probe;
-      ByteReader fields(in.Take(length - 2u), ProbeEnded);
+      const uint32_t size = length - 2u;
+      if (!HasBytes(in, size)) return probe;
       const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
       if (frame && !probe) {
-        fields.Skip(1);  // precision
-        const uint16_t height = fields.U16be(), width = fields.U16be();
-        const uint8_t count = fields.U8();
+        constexpr uint32_t kFrameFields = 6;  // precision, height, width, component count
+        if (size < kFrameFields) return probe;
+        SkipBytes(in, 1);  // precision
+        const uint16_t height = in.U16be(), width = in.U16be();
+        const uint8_t count = in.U8();
+        SkipBytes(in, size - kFrameFields);
         probe = PictureProbe{width, height, 0};
         components = count;
         progressive = (marker & 0x03) == 0x02;  // SOF2, SOF6, SOF10, SOF14
@@ -114,9 +138,12 @@ std::optional<PictureProbe> ProbeJpeg(ByteReader in) {
         // JPEG sides are 16-bit: none of this overflows.
         if (progressive) probe->decoded_bytes += Pixels(*probe) * components * 2;
       } else if (marker == 0xDA) {  // start of scan: the entropy-coded data follows
-        const uint8_t in_scan = fields.U8();
+        if (size < 1) return probe;
+        const uint8_t in_scan = in.U8();
         if (probe && !progressive && in_scan < components) probe->decoded_bytes += Pixels(*probe) * components * 2;
         return probe;
+      } else {
+        SkipBytes(in, size);
       }
     }
   } catch (const ProbeDataEnded&) {
@@ -173,7 +200,7 @@ std::optional<PictureProbe> ProbeGif(ByteReader in) {
 }  // namespace
 
 std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const std::string& extension) {
-  const ByteReader in(file, ProbeEnded);
+  ByteReader in(file, ProbeEnded);
   try {
     if (extension == "bmp") return ProbeBmp(in);
     if (extension == "png") return ProbePng(in);
@@ -183,6 +210,27 @@ std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const st
     // A header cut short: nothing is known.
   }
   return std::nullopt;
+}
+
+std::optional<PictureProbe> ProbePicture(TStream& file, const std::string& extension) {
+  file.SetPosition(0);
+  StreamByteReader in(file, ProbeEnded);
+  std::optional<PictureProbe> probe;
+  try {
+    if (extension == "bmp") probe = ProbeBmp(in);
+    if (extension == "png") probe = ProbePng(in);
+    if (extension == "jpg" || extension == "jpeg") probe = ProbeJpeg(in);
+    if (extension == "gif") {
+      // Its probe walks every block: the file is read whole.
+      std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(in.Size(), 0)));
+      bytes.resize(in.ReadUpTo(bytes.data(), bytes.size()));
+      probe = ProbePicture(bytes, extension);
+    }
+  } catch (const ProbeDataEnded&) {
+    // A header cut short: nothing is known.
+  }
+  file.SetPosition(0);
+  return probe;
 }
 
 std::string PictureKindOf(std::span<const uint8_t> file) {

@@ -12,6 +12,8 @@
 
 namespace mirelo {
 
+class TStream;
+
 struct PictureProbe {
   uint64_t width = 0;  // of the picture (GIF: the logical screen)
   uint64_t height = 0;
@@ -37,6 +39,10 @@ inline uint64_t SizeSum(uint64_t a, uint64_t b) {
 // "png", "jpg", "jpeg", "gif"). Nothing when the format is another or the
 // header cannot be read; the decoder then reports what is wrong.
 std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const std::string& extension);
+// The same over a file that is not in memory: headers are read where they
+// lie, and whatever comes before them (JPEG metadata of any size) is passed
+// over by seeking. The stream is left at its start.
+std::optional<PictureProbe> ProbePicture(TStream& file, const std::string& extension);
 
 // The kind of picture the bytes start like, as the extension the loader
 // knows it by ("bmp", "jpg", "png", "gif"), for data without a file name

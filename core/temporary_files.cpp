@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -53,10 +54,36 @@ bool CommitTemporaryFile(const std::string& path, const std::string& target) {
 }
 
 void DiscardTemporaryFile(const std::string& path) {
+  if (path.empty()) return;
   TemporaryRegistry& registry = Registry();
   std::lock_guard<std::mutex> hold(registry.lock);
   ::unlink(path.c_str());
   Forget(registry.paths, path);
+}
+
+int CreateOutputFile(const std::string& folder, std::string& path) {
+  path.clear();
+  const int fd = CreateUnnamedIn(folder);
+  if (fd >= 0) return fd;
+  return CreateTemporaryFile(folder, path);
+}
+
+bool CommitOutputFile(int fd, const std::string& path, const std::string& target) {
+  if (!path.empty()) return CommitTemporaryFile(path, target);
+  if (LinkUnnamed(fd, target)) return true;
+  if (errno != EEXIST) return false;
+  // Replacing: a link cannot take a name that exists, a rename can. The
+  // temporary name exists for the time of these two calls, under the
+  // registry's lock, so that a removal for exit waits until it is gone.
+  TemporaryRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  std::string linked;
+  if (!LinkUnnamedUnderTemporaryName(fd, FolderOf(target), linked)) return false;
+  if (::rename(linked.c_str(), target.c_str()) == 0) return true;
+  const int error = errno;
+  ::unlink(linked.c_str());
+  errno = error;
+  return false;
 }
 
 void RemoveTemporaryFilesForExit() {

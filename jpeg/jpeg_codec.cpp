@@ -23,35 +23,77 @@
 #include <cstring>
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <jerror.h>
 #include <jpeglib.h>
+
+// After jpeglib.h: its library version decides which codes are declared.
+#include <jerror.h>
 
 namespace mirelo::jpeg {
 
 namespace {
 
+// libjpeg's warnings that the data are damaged: the picture it still gives
+// is not the one the file was meant to hold. (The others, such as an
+// unknown JFIF revision or a damaged ICC profile, which is not used, leave
+// the picture whole.)
+bool IsDamageWarning(int code) {
+  switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC: return true;
+    default: return false;
+  }
+}
+
+// A text is formatted when libjpeg reports it (its parameters change
+// afterwards), into a fixed buffer: nothing is allocated inside libjpeg's
+// calls, which a longjmp may leave at any point.
+struct LibraryText {
+  int code = 0;
+  char text[JMSG_LENGTH_MAX] = {};
+};
+// A damaged file may repeat a warning at every block: each kind is kept
+// once, and only the first few kinds.
+constexpr int kMaxWarnings = 8;
+
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf* jump = nullptr;  // the running step's; null between steps
   int result = 0;                // what the last step returned
-  bool ended_early = false;
+  LibraryText error;             // the error that ended the last step
+  LibraryText warnings[kMaxWarnings];
+  int warning_count = 0;
 };
+
+void KeepText(j_common_ptr cinfo, LibraryText& kept) {
+  kept.code = cinfo->err->msg_code;
+  cinfo->err->format_message(cinfo, kept.text);
+}
 
 extern "C" void ErrorExit(j_common_ptr cinfo) {
   auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
   // Outside a step libjpeg is only asked to free its memory, which cannot
   // fail; were it to, there would be no frame to return to.
   if (manager->jump == nullptr) std::abort();
+  KeepText(cinfo, manager->error);
   std::longjmp(*manager->jump, 1);
 }
 
-// Warnings and trace messages are dropped: a JPEG that libjpeg can decode is
-// shown, however it was damaged. Only data that ended before the picture did
-// is remembered, for callers that must not take a partial picture for a
-// whole one.
+// Trace messages and harmless warnings are dropped. A JPEG that libjpeg can
+// decode is shown however it was damaged, but each kind of damage is kept
+// with libjpeg's text, for callers that must not take a damaged picture for
+// a whole one.
 extern "C" void EmitMessage(j_common_ptr cinfo, int msg_level) {
   auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
-  if (msg_level < 0 && manager->pub.msg_code == JWRN_JPEG_EOF) manager->ended_early = true;
+  const int code = manager->pub.msg_code;
+  if (msg_level >= 0 || !IsDamageWarning(code)) return;
+  for (int i = 0; i < manager->warning_count; ++i)
+    if (manager->warnings[i].code == code) return;
+  if (manager->warning_count < kMaxWarnings) KeepText(cinfo, manager->warnings[manager->warning_count++]);
 }
 extern "C" void OutputMessage(j_common_ptr) {}
 
@@ -64,7 +106,6 @@ void InstallErrorManager(ErrorManager& manager) {
 
 // Code reported for a failure that carries no libjpeg message code.
 constexpr int kUnknownError = -1;
-constexpr int kNoMemory = -2;
 
 // Compressed bytes go to the sink in pieces of this size: few enough writes,
 // a buffer that stays in the cache, and below the size from which malloc
@@ -243,9 +284,26 @@ int DecodeStep(jpeg_decompress_struct& cinfo, const std::vector<uint8_t>& data, 
   return 0;
 }
 
+// What the manager kept of a finished run.
+LibraryReport ReportOf(const ErrorManager& manager, int code) {
+  LibraryReport report;
+  report.code = code;
+  if (code != 0 && code == manager.error.code) report.error_text = manager.error.text;
+  for (int i = 0; i < manager.warning_count; ++i)
+    if (manager.warnings[i].code == JWRN_JPEG_EOF) report.ended_early = true;
+  for (int i = 0; i < manager.warning_count; ++i) {
+    const int code = manager.warnings[i].code;
+    // Data that end early end the scan at the end marker libjpeg puts in
+    // their place: that the scan was cut short says nothing more.
+    if (code == JWRN_JPEG_EOF || (report.ended_early && code == JWRN_HIT_MARKER)) continue;
+    report.warnings.emplace_back(manager.warnings[i].text);
+  }
+  return report;
+}
+
 }  // namespace
 
-int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, ByteSink& out) {
+LibraryReport Compress(int width, int height, RowSource& rows, const CompressSettings& settings, ByteSink& out) {
   jpeg_compress_struct cinfo;
   ErrorManager manager;
   std::vector<JOCTET> buffer(kOutputBuffer);
@@ -261,11 +319,11 @@ int Compress(int width, int height, RowSource& rows, const CompressSettings& set
   cinfo.err = &manager.pub;
   const int code = RunGuarded(manager, [&] { return CompressStep(cinfo, width, height, rows, settings, destination); });
   jpeg_destroy_compress(&cinfo);
-  return code;
+  return ReportOf(manager, code);
 }
 
-int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image,
-           bool& ended_early) {
+LibraryReport Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings,
+                     std::shared_ptr<TBitmapImage>& image) {
   jpeg_decompress_struct cinfo;
   ErrorManager manager;
   Colormap colormap;
@@ -274,10 +332,10 @@ int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std
   cinfo.err = &manager.pub;
   const int code = RunGuarded(manager, [&] { return DecodeStep(cinfo, data, settings, image, colormap); });
   jpeg_destroy_decompress(&cinfo);
-  ended_early = manager.ended_early;
+  LibraryReport report = ReportOf(manager, code);
   if (code != 0) {
     image.reset();
-    return code;
+    return report;
   }
   if (colormap.count > 0) {
     image->colors.resize(static_cast<size_t>(colormap.count));
@@ -289,7 +347,7 @@ int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std
       image->colors[static_cast<size_t>(i)] = TRGBQuad{b, g, r, 0};
     }
   }
-  return 0;
+  return report;
 }
 
 }  // namespace mirelo::jpeg

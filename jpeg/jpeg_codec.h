@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -35,9 +36,24 @@ class ByteSink {
   virtual bool Write(const uint8_t* bytes, size_t count) noexcept = 0;
 };
 
+// The code of a decoding refused because the picture is too large to hold.
+inline constexpr int kNoMemory = -2;
+
+// What libjpeg said about one run of calls.
+struct LibraryReport {
+  int code = 0;            // 0, or the message code of the error that ended the run
+  std::string error_text;  // libjpeg's own text for that error, when it has one
+  // Decoding only: the data ended before the picture did, and each other
+  // kind of damage libjpeg passed over ("Corrupt JPEG data: bad Huffman
+  // code"), in its own text, in the order met. libjpeg still gives a
+  // picture, with what it could not read filled in.
+  bool ended_early = false;
+  std::vector<std::string> warnings;
+};
+
 // Compresses width × height rows into a complete JFIF file, written to
-// `out` as it is produced. Returns 0, or libjpeg's message code on failure.
-int Compress(int width, int height, RowSource& rows, const CompressSettings& settings, ByteSink& out);
+// `out` as it is produced. The code is 0, or libjpeg's on failure.
+LibraryReport Compress(int width, int height, RowSource& rows, const CompressSettings& settings, ByteSink& out);
 
 struct DecodeSettings {
   bool smoothing = true;          // fancy upsampling
@@ -46,12 +62,10 @@ struct DecodeSettings {
 
 // Decodes a JFIF file: colour files (CMYK and YCCK ones too, turned into
 // light) into a 24-bit image, grayscale files (and every other colour file
-// when quantising) into an 8-bit image with libjpeg's palette of
-// at most 236 colours. Returns 0 and sets `image`, or libjpeg's message code;
-// a picture too large to hold raises EOutOfMemory. `ended_early` tells
-// whether the data ended before the picture did: libjpeg then still gives a
-// picture, with what was missing filled in.
-int Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings, std::shared_ptr<TBitmapImage>& image,
-           bool& ended_early);
+// when quantising) into an 8-bit image with libjpeg's palette of at most 236
+// colours. The code is 0 with `image` set, or libjpeg's message code (or a
+// negative one of ours when the picture is too large to hold).
+LibraryReport Decode(const std::vector<uint8_t>& data, const DecodeSettings& settings,
+                     std::shared_ptr<TBitmapImage>& image);
 
 }  // namespace mirelo::jpeg

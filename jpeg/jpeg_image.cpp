@@ -14,11 +14,13 @@ namespace mirelo {
 
 namespace {
 
-constexpr int kNoMemory = -2;
+// What a converter says of a JPEG whose data ended before its picture did.
+constexpr const char* kEndedEarly = "the file ended early: the picture is incomplete";
 
-[[noreturn]] void RaiseJpegFailure(int code) {
-  if (code == kNoMemory) throw EOutOfMemory(texts::kOutOfMemory);
-  throw EJPEG(code);
+void RaiseJpegFailure(const jpeg::LibraryReport& report) {
+  if (report.code == 0) return;
+  if (report.code == jpeg::kNoMemory) throw EOutOfMemory(texts::kOutOfMemory);
+  throw EJPEG(report.code, report.error_text);
 }
 
 // Rows of any bitmap as blue-green-red bytes: 24-bit rows as they are,
@@ -58,7 +60,8 @@ class StreamSink final : public jpeg::ByteSink {
 
 }  // namespace
 
-EJPEG::EJPEG(int code) : EInvalidGraphic(Format("JPEG エラー #%d", code)), code_(code) {}
+EJPEG::EJPEG(int code, std::string library_text)
+    : EInvalidGraphic(Format("JPEG エラー #%d", code), std::move(library_text)), code_(code) {}
 
 TJPEGDefaults JPEGDefaults() {
   TJPEGDefaults defaults;
@@ -80,7 +83,7 @@ TJPEGImage::~TJPEGImage() = default;
 void TJPEGImage::Assign(TPersistent* source) {
   if (auto* bitmap = dynamic_cast<TBitmap*>(source)) {
     data_.clear();
-    ended_early_ = false;
+    ClearReadWarnings();
     bitmap_ = std::make_unique<TBitmap>();
     bitmap_->Assign(bitmap);
     Changed(this);
@@ -89,7 +92,9 @@ void TJPEGImage::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TJPEGImage*>(source)) {
     if (other == this) return;
     data_ = other->data_;
-    ended_early_ = other->ended_early_;
+    // The same data, so the same damage.
+    ClearReadWarnings();
+    for (const std::string& warning : other->ReadWarnings()) NoteReadWarning(warning);
     quality_ = other->quality_;
     grayscale_ = other->grayscale_;
     progressive_ = other->progressive_;
@@ -130,6 +135,7 @@ void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation("JPEG イメー
 PaletteHandle TJPEGImage::Palette() const { return bitmap_ ? bitmap_->Palette() : nullptr; }
 
 void TJPEGImage::LoadFromStream(TStream& stream) {
+  ClearReadWarnings();
   const int64_t available = std::max<int64_t>(stream.Size() - stream.Position(), 0);
   std::vector<uint8_t> data(static_cast<size_t>(available));
   stream.ReadBuffer(data.data(), data.size());
@@ -137,10 +143,10 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   settings.smoothing = smoothing_;
   settings.quantize_colours = pixel_format_ == TJPEGPixelFormat::jf8Bit;
   std::shared_ptr<TBitmapImage> image;
-  bool ended_early = false;
-  const int code = jpeg::Decode(data, settings, image, ended_early);
-  if (code != 0) RaiseJpegFailure(code);
-  ended_early_ = ended_early;
+  const jpeg::LibraryReport report = jpeg::Decode(data, settings, image);
+  RaiseJpegFailure(report);
+  if (report.ended_early) NoteReadWarning(kEndedEarly);
+  for (const std::string& warning : report.warnings) NoteReadWarning(warning);
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetImage(std::move(image));
   bitmap_ = std::move(bitmap);
@@ -155,9 +161,9 @@ void TJPEGImage::CompressTo(TStream& stream) {
   settings.grayscale = grayscale_;
   settings.progressive = progressive_;
   StreamSink sink(stream);
-  const int code = jpeg::Compress(bitmap_->Width(), bitmap_->Height(), rows, settings, sink);
+  const jpeg::LibraryReport report = jpeg::Compress(bitmap_->Width(), bitmap_->Height(), rows, settings, sink);
   sink.RaiseFailure();
-  if (code != 0) RaiseJpegFailure(code);
+  RaiseJpegFailure(report);
 }
 
 void TJPEGImage::Compress() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -15,10 +16,11 @@
 
 namespace mirelo {
 
-// A libjpeg error, "JPEG エラー #%d" with libjpeg's message code.
+// A libjpeg error, "JPEG エラー #%d" with libjpeg's message code, and
+// libjpeg's own text for it as the detail.
 class EJPEG : public EInvalidGraphic {
  public:
-  explicit EJPEG(int code);
+  explicit EJPEG(int code, std::string library_text = "");
   int Code() const { return code_; }
 
  private:
@@ -82,10 +84,9 @@ class TJPEGImage : public TGraphic {
   // The picture as a bitmap: the assigned one, or the decoded file.
   const TBitmap* Bitmap() const { return bitmap_.get(); }
   const std::vector<uint8_t>& Data() const { return data_; }
-  // The loaded file ended before its picture did; the picture shows what was
-  // there (libjpeg fills the rest in grey), as a viewer should, but a
-  // converter must not pass it off as the whole picture.
-  bool EndedEarly() const { return ended_early_; }
+  // ReadWarnings after a load: data that ended before the picture did, and
+  // libjpeg's corrupt-data warnings in its own words. The picture shows what
+  // could be read (libjpeg fills the rest in grey), as a viewer should.
 
  protected:
   void AssignTo(TPersistent* dest) override;
@@ -95,7 +96,6 @@ class TJPEGImage : public TGraphic {
 
   std::unique_ptr<TBitmap> bitmap_;
   std::vector<uint8_t> data_;
-  bool ended_early_ = false;
   int quality_;
   bool grayscale_;
   bool progressive_;

@@ -12,11 +12,17 @@ namespace mirelo {
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
+  // `detail`: the system's or a library's own words for the cause, kept
+  // beside a fixed message ("Permission denied" beside "ファイル %s を作成で
+  // きません"). The window shows the message alone, the command line both.
+  Exception(std::string message, std::string detail) : message_(std::move(message)), detail_(std::move(detail)) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const noexcept { return message_; }
+  const std::string& Detail() const noexcept { return detail_; }
 
  private:
   std::string message_;
+  std::string detail_;
 };
 
 // A silent abort: unwinds without any message being shown.
@@ -25,6 +31,7 @@ class EAbort : public Exception {
   EAbort() : Exception("Operation aborted") {}
 };
 
+// clang-format off
 class EStreamError : public Exception { using Exception::Exception; };
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
@@ -37,6 +44,7 @@ class EOutOfResources : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EInvalidOperation : public Exception { using Exception::Exception; };
 class EIniFileException : public Exception { using Exception::Exception; };
+// clang-format on
 
 // printf-style formatting for the fixed message texts ("ファイル %s は開けません").
 template <typename... Args>

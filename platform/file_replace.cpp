@@ -40,6 +40,28 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// Tries fresh temporary names in `folder` until `make` (which creates a file
+// under the name it is given, or fails with errno) does not find the name
+// taken. The name is short so that it fits wherever a final name fits, and
+// hidden so that file lists never show it.
+template <typename Make>
+bool MakeUnderTemporaryName(const std::string& folder, std::string& temporary, Make&& make) {
+  const std::string stem = (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + ".mirelo-";
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = stem + RandomSuffix();
+    if (make(candidate)) {
+      temporary = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// The name through which an open descriptor's file can be linked anew.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -50,23 +72,41 @@ std::string FolderOf(const std::string& path) {
 }
 
 int CreateTemporaryIn(const std::string& folder, std::string& temporary) {
-  const std::string stem = (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + ".mirelo-";
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = stem + RandomSuffix();
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd >= 0) temporary = candidate;
-    return fd;
+  int fd = -1;
+  MakeUnderTemporaryName(folder, temporary, [&](const std::string& candidate) {
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd >= 0;
+  });
+  return fd;
+}
+
+int CreateUnnamedIn(const std::string& folder) {
+  // Linking goes through the descriptor's name under /proc (linkat with
+  // AT_EMPTY_PATH needs a privilege): without it an unnamed file could
+  // never take its name.
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
+    return -1;
   }
-  errno = EEXIST;
-  return -1;
+  return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool LinkUnnamed(int fd, const std::string& path) {
+  return ::linkat(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool LinkUnnamedUnderTemporaryName(int fd, const std::string& folder, std::string& temporary) {
+  return MakeUnderTemporaryName(folder, temporary,
+                                [&](const std::string& candidate) { return LinkUnnamed(fd, candidate); });
 }
 
 bool KeepReplacedAttributes(int fd, const struct stat& replaced) {
-  const bool same_owner = ::geteuid() == 0 ? ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0
-                                           : ::geteuid() == replaced.st_uid;
-  const mode_t mode = replaced.st_mode & (same_owner ? 07777 : 01777);
-  return ::fchmod(fd, mode) == 0 && (same_owner || ::geteuid() != 0);
+  // The owner (as root) and the permission bits, as cp keeps them: never
+  // the set-user-id, set-group-id or sticky bits, which belonged to the old
+  // file's content and must not pass to a new one (a picture made setuid
+  // root by replacing a setuid program).
+  const bool owner_kept = ::geteuid() != 0 || ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0;
+  return ::fchmod(fd, replaced.st_mode & 0777) == 0 && owner_kept;
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {

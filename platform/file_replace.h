@@ -19,9 +19,23 @@ std::string FolderOf(const std::string& path);
 // fits wherever a final name fits, and hidden so that file lists never show it.
 int CreateTemporaryIn(const std::string& folder, std::string& temporary);
 
-// Gives the file open as `fd` the permission bits of the file it replaces,
-// and its owner and group where we may set them (as root). The set-id bits
-// are kept only with the owner they belonged to. False when a step failed.
+// Opens a new file in `folder` that has no name yet (O_TMPFILE), with the
+// mode a new file gets, for writing. Should the process end before it is
+// linked, however it ends, the system drops it: nothing is left behind.
+// Returns -1 with errno set where the file system (or a system without
+// /proc) does not allow it; the caller then uses a named temporary.
+int CreateUnnamedIn(const std::string& folder);
+// Gives the unnamed file open as `fd` the name `path`; fails (EEXIST) when
+// the name is taken, replacing nothing.
+bool LinkUnnamed(int fd, const std::string& path);
+// Gives it a new name ".mirelo-XXXXXX" in `folder` (set in `temporary`),
+// for replacing a file by rename.
+bool LinkUnnamedUnderTemporaryName(int fd, const std::string& folder, std::string& temporary);
+
+// Gives the file open as `fd` the permission bits (0777) of the file it
+// replaces, and its owner and group where we may set them (as root). The
+// set-user-id, set-group-id and sticky bits are never carried over. False
+// when a step failed.
 bool KeepReplacedAttributes(int fd, const struct stat& replaced);
 
 // Writes `bytes` as the new contents of `path`. A file that existed keeps

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/exceptions.h"
 #include "platform/stream.h"
 #include "png/chunk_ihdr.h"
 #include "png/crc.h"
@@ -23,6 +24,15 @@ namespace {
 constexpr TChunkType kIdat = ChunkType("IDAT");
 // The most compressed bytes read from the stream at a time.
 constexpr size_t kInputPiece = 65535;
+// PNG, Filter types: 0 None … 4 Paeth.
+constexpr uint8_t kLastFilterType = 4;
+
+// What decoding had to guess. Rows the image data does not reach stay
+// blank; a filter type PNG does not define is taken as no filter.
+constexpr const char* kRowsMissing = "the image data ends after %u of %u rows: the picture is incomplete";
+constexpr const char* kPassMissing =
+    "the image data ends in pass %d of 7 of the interlaced picture: the picture is incomplete";
+constexpr const char* kUnknownFilter = "row %u has filter type %u, which PNG does not define (taken as no filter)";
 
 // The picture must be the one the header describes, or rows would be
 // written outside it.
@@ -146,28 +156,46 @@ bool ReadImageData(TPNGObject& owner, TStream& stream, const TChunkType& type, u
   // Byte 0 of each row holds its filter type; `previous` starts as zeros.
   std::vector<uint8_t> current(row_bytes + 1), previous(row_bytes + 1, 0);
 
-  // Pulls, unfilters and converts one row of `n` bytes; false when no data
-  // came for it.
+  // The first row with a filter type PNG does not define; it is taken as
+  // unfiltered, like every later one.
+  bool unknown_filter_met = false;
+  // Pulls, unfilters and converts one row of `n` bytes; false when the data
+  // ended before the row did (a row that got part of its bytes is still
+  // converted, the rest being what the buffer held before).
   auto decode_row = [&](size_t n, uint32_t y, uint32_t first, uint32_t column_step, uint32_t columns) {
-    if (reader.Pull(current.data(), n + 1) == 0) return false;
+    const size_t got = reader.Pull(current.data(), n + 1);
+    if (got == 0) return false;
+    if (current[0] > kLastFilterType && !unknown_filter_met) {
+      unknown_filter_met = true;
+      owner.NoteReadWarning(Format(kUnknownFilter, static_cast<unsigned>(y), static_cast<unsigned>(current[0])));
+    }
     UnfilterRow(current[0], current.data() + 1, previous.data() + 1, n, step);
     unpacker.Unpack(current.data() + 1, y, first, column_step, columns);
     std::swap(current, previous);
-    return true;
+    return got == n + 1;
   };
 
   if (owner.InterlaceKind == 0) {
-    for (uint32_t y = 0; y < height; ++y)
-      if (!decode_row(row_bytes, y, 0, 1, width)) break;
+    uint32_t rows = 0;
+    while (rows < height && decode_row(row_bytes, rows, 0, 1, width)) ++rows;
+    if (rows < height)
+      owner.NoteReadWarning(Format(kRowsMissing, static_cast<unsigned>(rows), static_cast<unsigned>(height)));
   } else if (owner.InterlaceKind == 1) {
     // PNG, Adam7: seven passes over sub-images, each unfiltered on its own.
+    int pass_number = 0;
+    bool complete = true;
     for (const TAdam7Pass& pass : kAdam7Passes) {
+      ++pass_number;
       const uint32_t columns = pass.Columns(width);
       const size_t n = PngRowBytes(color_type, depth, columns);
       std::fill(previous.begin(), previous.end(), 0);
       if (n == 0) continue;
-      for (uint32_t y = pass.first_row; y < height; y += pass.row_step)
-        if (!decode_row(n, y, pass.first_column, pass.column_step, columns)) break;
+      for (uint32_t y = pass.first_row; y < height; y += pass.row_step) {
+        if (decode_row(n, y, pass.first_column, pass.column_step, columns)) continue;
+        if (complete) owner.NoteReadWarning(Format(kPassMissing, pass_number));
+        complete = false;
+        break;
+      }
     }
   }
   reader.FinishChunk();

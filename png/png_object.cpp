@@ -21,6 +21,7 @@ void TPNGObject::ClearChunks() {
   std::iota(EncodeLevels.begin(), EncodeLevels.end(), uint8_t{0});
   std::iota(DecodeLevels.begin(), DecodeLevels.end(), uint8_t{0});
   chunks_.SetCount(0);
+  ClearReadWarnings();
 }
 
 bool TPNGObject::HasHeader() const { return dynamic_cast<TChunkIHDR*>(chunks_.Item(0)) != nullptr; }
@@ -95,6 +96,8 @@ void TPNGObject::CopyFrom(const TPNGObject& source) {
     chunks_.SetItem(i, original->ChunkClass().create(*this));
     chunks_.Item(i)->CopyContent(*original);
   }
+  // The same chunks hold the same damage.
+  for (const std::string& warning : source.ReadWarnings()) NoteReadWarning(warning);
 }
 
 void TPNGObject::SaveToStream(TStream& stream) {

@@ -61,8 +61,12 @@ class TPNGObject : public TGraphic {
   // The canvas that draws on the picture buffer; null while there is none.
   TCanvas* PictureCanvas() const;
 
-  // Destroys every chunk and resets both level tables to identity.
+  // Destroys every chunk, resets both level tables to identity and forgets
+  // the read warnings.
   void ClearChunks();
+  // The chunks note here what reading their data had to guess (missing
+  // rows, an undefined filter type, a missing palette); see ReadWarnings.
+  using TGraphic::NoteReadWarning;
   // The first chunk as the header; EPNGHeaderNotPresent when the list is
   // empty or starts with another chunk.
   TChunkIHDR& HeaderChunk() const;

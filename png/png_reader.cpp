@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/stream.h"
+#include "png/chunk_ihdr.h"
 #include "png/chunk_registry.h"
 #include "png/png_exceptions.h"
 #include "png/png_object.h"
@@ -15,10 +16,13 @@ constexpr TChunkType kIHDR = ChunkType("IHDR");
 constexpr TChunkType kIDAT = ChunkType("IDAT");
 constexpr TChunkType kIEND = ChunkType("IEND");
 constexpr TChunkType kcHRM = ChunkType("cHRM");
+constexpr TChunkType kPLTE = ChunkType("PLTE");
 
 // PNG, Chunk naming conventions: bit 5 of the first letter (lower case)
 // marks an ancillary chunk, one a decoder may ignore.
 bool IsCritical(const TChunkType& type) { return (type[0] & 0x20) == 0; }
+
+constexpr const char* kNoPalette = "the palette picture has no palette (PLTE chunk): its colours are made up";
 
 }  // namespace
 
@@ -30,6 +34,7 @@ void TPNGObject::LoadFromStream(TStream& stream) {
     throw EPNGInvalidFileHeader();
 
   bool image_data_met = false;
+  bool palette_met = false;
   for (bool first = true;; first = false) {
     const auto [length, type] = ReadChunkHead(in);
     if (first && type != kIHDR) throw EPNGIHDRNotFirst();
@@ -43,6 +48,7 @@ void TPNGObject::LoadFromStream(TStream& stream) {
       in.SeekRelative(static_cast<int64_t>(length) + 4);
     } else {
       if (type == kIDAT) image_data_met = true;
+      if (type == kPLTE) palette_met = true;
       chunks_.Add(CreateChunkForType(*this, type));
       TChunk& chunk = *chunks_.Item(chunks_.Count() - 1);
       if (&chunk.ChunkClass() == &TChunk::Class() && IsCritical(type)) throw EPNGUnknownCriticalChunk();
@@ -51,6 +57,9 @@ void TPNGObject::LoadFromStream(TStream& stream) {
     if (type == kIEND) break;
   }
   if (!image_data_met) throw EPNGNoImageData();
+  // PNG, PLTE: a palette picture must have one. Without it the picture is
+  // shown in the stand-in colours it was built with.
+  if (HeaderChunk().ColorType == 3 && !palette_met) NoteReadWarning(kNoPalette);
   Changed(this);
 }
 

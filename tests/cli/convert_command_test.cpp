@@ -1,7 +1,6 @@
 // The converter as scripts run it: a folder of good and damaged bitmaps.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,14 +30,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
+using testing::ChildEnd;
 using testing::CommandRun;
 using testing::FilesIn;
 using testing::RunConvert;
+using testing::SpawnConvert;
+using testing::WaitForChild;
 using testing::WriteBitmap;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A JPEG of 64 × 48 pixels of noise, cut after half of its bytes.
@@ -103,6 +105,7 @@ TEST(ConvertCommand, HostileInputs) {
     WriteBitmap(in / "flat.bmp", 0, 10);
     return in / "flat.bmp";
   };
+  // clang-format off
   const Case cases[] = {
       {"zero width as JPEG", zero_width, "--to jpg", 1, {"IN/flat.bmp" + kNoPixels}, {}},
       {"zero width as PNG", zero_width, "--to png", 1, {"IN/flat.bmp" + kNoPixels}, {}},
@@ -171,6 +174,7 @@ TEST(ConvertCommand, HostileInputs) {
        "--to bmp", 1, {"IN/big.bmp: ファイル OUT/big.bmp に書き込めません (" + std::string(std::strerror(EFBIG)) + ")"},
        {}, "trap '' XFSZ; ulimit -f 8; "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TempFolder in, out;
     const std::string inputs = c.make(in);
@@ -209,61 +213,6 @@ TEST(ConvertCommand, OutputFolderMustBeAFolder) {
       << run.output;
 }
 
-struct ChildEnd {
-  int status = 0;
-  long max_rss_kb = 0;
-};
-
-pid_t SpawnConvert(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(MIRELO_CONVERT)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::execv(MIRELO_CONVERT, argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-ChildEnd WaitForChild(pid_t pid) {
-  ChildEnd end;
-  struct rusage usage {};
-  ::wait4(pid, &end.status, 0, &usage);
-  end.max_rss_kb = usage.ru_maxrss;
-  return end;
-}
-
-std::vector<std::string> Temporaries(const std::string& folder) {
-  std::vector<std::string> found;
-  for (const std::string& name : FilesIn(folder))
-    if (name.rfind(".mirelo-", 0) == 0) found.push_back(name);
-  return found;
-}
-
-TEST(ConvertCommand, EndingSignalsRemoveTheTemporariesInFlight) {
-  TempFolder in;
-  for (unsigned i = 1; i <= 3; ++i) WriteBitmap(in / ("noise" + std::to_string(i) + ".bmp"), 1600, 1600, i);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    TempFolder out;
-    const pid_t child = SpawnConvert({"--to", "png", "-j", "2", "-o", out.Path(), in.Path()});
-    ASSERT_GT(child, 0);
-    // Signal it while it writes.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Temporaries(out.Path()).empty() && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_FALSE(Temporaries(out.Path()).empty()) << strsignal(signal_number);
-    ::kill(child, signal_number);
-    const ChildEnd end = WaitForChild(child);
-    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == signal_number)
-        << strsignal(signal_number) << ": status " << end.status;
-    EXPECT_EQ(Temporaries(out.Path()), std::vector<std::string>{}) << strsignal(signal_number);
-  }
-}
-
 // Whether this build (and so the converter beside it) runs under
 // AddressSanitizer, whose quarantine keeps freed memory resident.
 #if defined(__SANITIZE_ADDRESS__)
@@ -289,7 +238,8 @@ TEST(ConvertCommand, AMemoryLimitKeepsPicturesOutOfFlightTogether) {
   std::vector<long> peaks;
   for (const char* limit : {"4G", "60M"}) {
     TempFolder out;
-    const pid_t child = SpawnConvert({"--to", "jpg", "--rotate", "90", "-j", "2", "--memory-limit", limit, "-o", out.Path(), in.Path()});
+    const pid_t child = SpawnConvert(
+        {"--to", "jpg", "--rotate", "90", "-j", "2", "--memory-limit", limit, "-o", out.Path(), in.Path()});
     const ChildEnd end = WaitForChild(child);
     EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << limit;
     EXPECT_EQ(FilesIn(out.Path()), (std::vector<std::string>{"noise1.jpg", "noise2.jpg"})) << limit;
@@ -322,7 +272,7 @@ TEST(ConvertCommand, ReportsDamagedFilesAndConvertsTheRest) {
 TEST(ConvertCommand, SucceedsOnlyWhenEveryFileWasWritten) {
   TempFolder out;
   const CommandRun run = RunConvert("--to bmp -o " + out.Path() + " " + kSuite + "g/pal4rle.bmp " +
-                             std::string(MIRELO_CORPORA) + "/jpeg/testorig.jpg");
+                                    std::string(MIRELO_CORPORA) + "/jpeg/testorig.jpg");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::exists(out / "pal4rle.bmp"));
   EXPECT_TRUE(fs::exists(out / "testorig.bmp"));
@@ -360,13 +310,15 @@ TEST(ConvertCommand, ReadsGifInputAsFrameZeroWithoutTransparency) {
   };
   for (const Want& want : {Want{"sample.png", 10, 10}, Want{"clear.png", 200, 150}}) {
     SCOPED_TRACE(want.file);
-    const testing::LibpngRows png = testing::DecodeWithLibpng(ReadWholeFile(out / want.file), testing::LibpngSamples::kExpanded);
+    const testing::LibpngRows png =
+        testing::DecodeWithLibpng(ReadWholeFile(out / want.file), testing::LibpngSamples::kExpanded);
     EXPECT_EQ(png.width, want.width);
     EXPECT_EQ(png.height, want.height);
     EXPECT_EQ(png.channels, 3) << "drawn opaque";
   }
   // The walkthrough's picture: five red pixels, then five blue ones.
-  const testing::LibpngRows sample = testing::DecodeWithLibpng(ReadWholeFile(out / "sample.png"), testing::LibpngSamples::kExpanded);
+  const testing::LibpngRows sample =
+      testing::DecodeWithLibpng(ReadWholeFile(out / "sample.png"), testing::LibpngSamples::kExpanded);
   EXPECT_EQ(std::vector<uint8_t>(sample.Row(0), sample.Row(0) + 3), (std::vector<uint8_t>{255, 0, 0}));
   EXPECT_EQ(std::vector<uint8_t>(sample.Row(0) + 27, sample.Row(0) + 30), (std::vector<uint8_t>{0, 0, 255}));
 }

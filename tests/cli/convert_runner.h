@@ -1,11 +1,15 @@
 // Running mirelo-convert as a script would, and the files around it.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,11 +26,12 @@ struct CommandRun {
 // `prefix` runs before the converter in the same shell (limits, traps). A
 // converter that blocks is stopped after a minute and shows as status 124.
 // `stderr_to` sends the standard error elsewhere ("" joins it to the output).
+// `wrapper` runs the converter ("setpriv … " to run it as another user).
 inline CommandRun RunConvert(const std::string& arguments, const std::string& prefix = "",
-                             const std::string& stderr_to = "") {
+                             const std::string& stderr_to = "", const std::string& wrapper = "") {
   CommandRun run;
-  const std::string command = prefix + "exec timeout 60 " + std::string(MIRELO_CONVERT) + " " + arguments +
-                              (stderr_to.empty() ? " 2>&1" : " 2>" + stderr_to);
+  const std::string command = prefix + "exec " + wrapper + "timeout 60 " + std::string(MIRELO_CONVERT) + " " +
+                              arguments + (stderr_to.empty() ? " 2>&1" : " 2>" + stderr_to);
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[4096];
   size_t n;
@@ -36,12 +41,52 @@ inline CommandRun RunConvert(const std::string& arguments, const std::string& pr
   return run;
 }
 
+struct ChildEnd {
+  int status = 0;
+  long max_rss_kb = 0;
+};
+
+// Starts the converter with the arguments, its output and errors going to
+// /dev/null; `in_child` runs in the child first (limits, descriptors).
+inline pid_t SpawnConvert(const std::vector<std::string>& arguments, const std::function<void()>& in_child = nullptr) {
+  std::vector<char*> argv{const_cast<char*>(MIRELO_CONVERT)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (in_child) in_child();
+    ::execv(MIRELO_CONVERT, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+inline ChildEnd WaitForChild(pid_t pid) {
+  ChildEnd end;
+  struct rusage usage {};
+  ::wait4(pid, &end.status, 0, &usage);
+  end.max_rss_kb = usage.ru_maxrss;
+  return end;
+}
+
 // The names in a folder, sorted.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The converter's temporary files (".mirelo-XXXXXX") in a folder.
+inline std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : FilesIn(folder))
+    if (name.rfind(".mirelo-", 0) == 0) found.push_back(name);
+  return found;
 }
 
 // The paths below a folder, relative to it and sorted (folders end in "/").

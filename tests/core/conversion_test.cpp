@@ -1,17 +1,18 @@
 // Single-file conversion: names, the output file's life cycle, and the JPEG
 // routine end to end.
-#include <gtest/gtest.h>
+#include "core/conversion.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "core/conversion.h"
 #include "core/formats.h"
 #include "core/temporary_files.h"
 #include "jpeg/jpeg_image.h"
@@ -34,10 +35,14 @@ TEST(OutputNames, ReplaceTheExtensionFromTheLastDot) {
     const char* want;
   };
   const Case cases[] = {
-      {"photo.BMP", kConvKindJpeg, "photo.jpg"}, {"photo.BMP", kConvKindPng, "photo.png"},
-      {"photo.BMP", kConvKindGif, "photo.gif"},  {"a.b.bmp", kConvKindJpeg, "a.b.jpg"},
-      {"noext", kConvKindPng, "noext.png"},      {"/in/dir.x/pic.bmp", kConvKindJpeg, "pic.jpg"},
-      {"photo.bmp", 7, "photo.jpg"},             {"photo.bmp", -1, "photo.jpg"},
+      {"photo.BMP", kConvKindJpeg, "photo.jpg"},
+      {"photo.BMP", kConvKindPng, "photo.png"},
+      {"photo.BMP", kConvKindGif, "photo.gif"},
+      {"a.b.bmp", kConvKindJpeg, "a.b.jpg"},
+      {"noext", kConvKindPng, "noext.png"},
+      {"/in/dir.x/pic.bmp", kConvKindJpeg, "pic.jpg"},
+      {"photo.bmp", 7, "photo.jpg"},
+      {"photo.bmp", -1, "photo.jpg"},
   };
   for (const Case& c : cases) EXPECT_EQ(OutputFileName(c.source, OutputExtension(c.kind)), c.want) << c.source;
   EXPECT_EQ(JoinPath("/out", "a.jpg"), "/out/a.jpg");
@@ -199,7 +204,7 @@ TEST_F(Conversion, ABitmapWithoutPixelsIsRefusedInEveryKindAndNothingIsWritten) 
 TEST_F(Conversion, EveryNameTheFileSystemAcceptsCanBeWritten) {
   LoadSource("bmpsuite/g/pal8.bmp");
   const std::string longest = std::string(251, 'n') + ".bmp";  // 255 bytes as "….jpg" too
-  for (int round = 0; round < 2; ++round) {  // written, then replaced
+  for (int round = 0; round < 2; ++round) {                    // written, then replaced
     std::string written;
     ASSERT_TRUE(ConvertToJpeg(Panes(), longest, Settings(), written));
     EXPECT_EQ(BareName(written).size(), 255u);
@@ -220,8 +225,10 @@ TEST_F(Conversion, AReplacedFileKeepsItsPermissionsAndOwner) {
   ASSERT_EQ(::stat(target.c_str(), &fresh), 0);
   EXPECT_EQ(fresh.st_mode & 07777, 0666 & ~umask_now);  // a new file: what any new file gets
 
+  // The permission bits only: a set-user-id or set-group-id bit of the old
+  // file must not make the new picture a set-id file (of root's, as root).
   const bool root = ::geteuid() == 0;
-  for (const mode_t mode : {0600, 0640, 0604, 0755, 02755}) {
+  for (const mode_t mode : {0600, 0640, 0604, 0755, 02755, 04755, 07777}) {
     if (root) {
       ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
     }
@@ -229,7 +236,7 @@ TEST_F(Conversion, AReplacedFileKeepsItsPermissionsAndOwner) {
     ASSERT_TRUE(ConvertToPng(Panes(), "pal8.bmp", Settings(kConvKindPng), written));
     struct stat replaced {};
     ASSERT_EQ(::stat(target.c_str(), &replaced), 0);
-    EXPECT_EQ(replaced.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(replaced.st_mode & 07777, mode & 0777) << std::oct << mode;
     if (root) {
       EXPECT_EQ(replaced.st_uid, 4321u);
       EXPECT_EQ(replaced.st_gid, 4322u);
@@ -269,8 +276,9 @@ TEST_F(Conversion, AnOutputThatCannotBeCreatedFailsBeforeEncoding) {
   struct Case {
     std::string folder;
     std::string name;
+    int reason;  // the system's, beside the message
   };
-  const Case cases[] = {{out_ / "missing", "photo.bmp"}, {out_.Path(), "taken.bmp"}};
+  const Case cases[] = {{out_ / "missing", "photo.bmp", ENOENT}, {out_.Path(), "taken.bmp", EISDIR}};
   for (const Case& c : cases) {
     ConversionSettings settings = Settings();
     settings.output_folder = c.folder;
@@ -280,6 +288,7 @@ TEST_F(Conversion, AnOutputThatCannotBeCreatedFailsBeforeEncoding) {
       ADD_FAILURE() << c.folder;
     } catch (const EFCreateError& e) {
       EXPECT_EQ(e.Message(), "ファイル " + written + " を作成できません");
+      EXPECT_EQ(e.Detail(), std::strerror(c.reason)) << c.folder;
     }
   }
   EXPECT_EQ(FilesInOutput(), std::vector<std::string>{"taken.jpg"});

@@ -346,16 +346,23 @@ TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
   }
   EXPECT_EQ(pane.Graphic(), before);
 
-  // Not a JPEG at all.
+  // Not a JPEG at all: libjpeg's own words beside the number.
   TJPEGImage jpeg;
   std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
   TSpanStream stream(text);
-  EXPECT_THROW(jpeg.LoadFromStream(stream), EJPEG);
+  try {
+    jpeg.LoadFromStream(stream);
+    ADD_FAILURE();
+  } catch (const EJPEG& e) {
+    EXPECT_EQ(e.Message(), "JPEG エラー #" + std::to_string(e.Code()));
+    EXPECT_EQ(e.Detail(), "Not a JPEG file: starts with 0x68 0x65");
+  }
   UnregisterJpegFormats();
   UnregisterBmpFormat();
 }
 
 TEST(JpegReader, DataThatEndsEarlyStillGivesAPictureButIsMarked) {
+  const std::string kEndedEarly = "the file ended early: the picture is incomplete";
   TBitmap noise(64, 48, pf24bit);
   FillNoise(noise, 7);
   const std::vector<uint8_t> made = EncodeJpeg(noise, false);
@@ -371,21 +378,21 @@ TEST(JpegReader, DataThatEndsEarlyStillGivesAPictureButIsMarked) {
     TJPEGImage whole;
     TSpanStream all(c.whole);
     whole.LoadFromStream(all);
-    EXPECT_FALSE(whole.EndedEarly()) << c.name;
+    EXPECT_EQ(whole.ReadWarnings(), std::vector<std::string>{}) << c.name;
     // Cut halfway through (inside the scans, not in a table between them),
     // and just before the end-of-image marker.
     for (size_t keep : {c.whole.size() / 2, c.whole.size() - 2}) {
       TJPEGImage cut;
       TSpanStream part(std::span<const uint8_t>(c.whole.data(), keep));
       cut.LoadFromStream(part);
-      EXPECT_TRUE(cut.EndedEarly()) << c.name << " cut at " << keep;
+      EXPECT_EQ(cut.ReadWarnings(), std::vector<std::string>{kEndedEarly}) << c.name << " cut at " << keep;
       EXPECT_EQ(cut.Width(), c.width) << c.name;
       EXPECT_EQ(cut.Height(), c.height) << c.name;
       TJPEGImage copy;
       copy.Assign(&cut);
-      EXPECT_TRUE(copy.EndedEarly()) << c.name;
+      EXPECT_EQ(copy.ReadWarnings(), cut.ReadWarnings()) << c.name;
       copy.Assign(&noise);
-      EXPECT_FALSE(copy.EndedEarly()) << c.name;
+      EXPECT_EQ(copy.ReadWarnings(), std::vector<std::string>{}) << c.name;
     }
   }
 }

@@ -227,7 +227,9 @@ TEST(PngReader, ChunkLongerThanTheFile) {
 }
 
 TEST(PngReader, CrcMismatchKeepsTheChunksUpToTheFailingOne) {
-  const std::vector<uint8_t> file = GreyFile([](PngFile& f) { f.ChunkWithCrc("tEXt", std::vector<uint8_t>{'a', 0, 'b'}, 7); });
+  const std::vector<uint8_t> file = GreyFile([](PngFile& f) {
+    f.ChunkWithCrc("tEXt", std::vector<uint8_t>{'a', 0, 'b'}, 7);
+  });
   TPNGObject png;
   EXPECT_EQ(LoadError(png, file), "EPngInvalidCRC");
   EXPECT_EQ(StoredTypes(png), (std::vector<std::string>{"IHDR", "tEXt"}));
@@ -245,18 +247,88 @@ TEST(PngReader, LoadingReplacesTheContent) {
   EXPECT_EQ(png.DecodeLevels[3], 3);
 }
 
+// Damage the reader passes over so that the window can still show the
+// picture: the load succeeds, keeps the pixels it could read, and notes what
+// it had to guess (a converter must not pass the picture off as whole). A
+// whole file, and a load after a damaged one, note nothing.
+TEST(PngReader, WhatALoadHadToGuessIsNoted) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<std::string> warnings;
+    int x, y, grey;  // a pixel as read; no check when grey < 0
+  };
+  const std::vector<uint8_t> rows = GreyRows(3, 2);  // pixel (x, y) is x × 7 + y × 31
+  std::vector<uint8_t> filter9 = rows;
+  filter9[4] = 9;  // the second row's filter byte
+  const Case cases[] = {
+      {"a whole file", GreyFile(), {}, 1, 1, 38},
+      {"rows missing",
+       PngFile().Header(3, 4, 8, 0).Rows(rows).End().bytes,
+       {"the image data ends after 2 of 4 rows: the picture is incomplete"},
+       1,
+       1,
+       38},
+      {"a row cut short",
+       PngFile().Header(3, 2, 8, 0).Rows(std::span<const uint8_t>(rows.data(), 6)).End().bytes,
+       {"the image data ends after 1 of 2 rows: the picture is incomplete"},
+       0,
+       1,
+       31},
+      {"an empty zlib stream",
+       PngFile().Header(3, 2, 8, 0).Rows({}).End().bytes,
+       {"the image data ends after 0 of 2 rows: the picture is incomplete"},
+       1,
+       0,
+       0},
+      // Adam7 of 3 × 3: pass 1 is pixel (0, 0), pass 2 has no columns, pass
+      // 3 no rows, pass 4 is pixel (2, 0).
+      {"an interlaced picture that ends after pass 1",
+       PngFile().Header(3, 3, 8, 0, 1).Rows(std::vector<uint8_t>{0, 40}).End().bytes,
+       {"the image data ends in pass 4 of 7 of the interlaced picture: the picture is incomplete"},
+       0,
+       0,
+       40},
+      {"filter type 9",
+       PngFile().Header(3, 2, 8, 0).Rows(filter9).End().bytes,
+       {"row 1 has filter type 9, which PNG does not define (taken as no filter)"},
+       1,
+       1,
+       38},
+      {"a palette picture without a palette",
+       PngFile().Header(3, 2, 8, 3).Rows(std::vector<uint8_t>(2 * 4, 0)).End().bytes,
+       {"the palette picture has no palette (PLTE chunk): its colours are made up"},
+       0,
+       0,
+       -1},
+  };
+  TPNGObject reused;
+  for (const Case& c : cases) {
+    TPNGObject png;
+    ASSERT_EQ(LoadError(png, c.file), "") << c.what;
+    EXPECT_EQ(png.ReadWarnings(), c.warnings) << c.what;
+    if (c.grey >= 0) {
+      EXPECT_EQ(png.GetPixel(c.x, c.y), RGB(c.grey, c.grey, c.grey)) << c.what;
+    }
+    TPNGObject copy;
+    copy.Assign(&png);
+    EXPECT_EQ(copy.ReadWarnings(), c.warnings) << c.what << ": the same chunks, the same damage";
+    ASSERT_EQ(LoadError(reused, c.file), "") << c.what;
+    EXPECT_EQ(reused.ReadWarnings(), c.warnings) << c.what << ": each load starts afresh";
+  }
+}
+
 // Every prefix of a valid file is refused with one of the codec's errors,
 // whatever chunk the cut falls into.
 TEST(PngReader, EveryPrefixFailsCleanly) {
   const char* files[] = {"basn0g01", "basi3p02", "tbrn2c08", "ctzn0g04", "oi9n0g16", "basn6a16"};
   for (const char* name : files) {
-    const std::vector<uint8_t> file =
-        ReadWholeFile(std::string(MIRELO_CORPORA) + "/pngsuite/" + name + ".png");
+    const std::vector<uint8_t> file = ReadWholeFile(std::string(MIRELO_CORPORA) + "/pngsuite/" + name + ".png");
     for (size_t n = 0; n < file.size(); ++n) {
       TPNGObject png;
       const std::string error = LoadError(png, std::span<const uint8_t>(file.data(), n));
-      ASSERT_TRUE(error == "EPNGInvalidFileHeader" || error == "EPngUnexpectedEnd") << name << " cut at " << n << ": "
-                                                                                      << error;
+      ASSERT_TRUE(error == "EPNGInvalidFileHeader" || error == "EPngUnexpectedEnd")
+          << name << " cut at " << n << ": " << error;
     }
   }
 }
