@@ -268,7 +268,7 @@ WrittenFile ConvertOne(const SourceFile& source_file, const std::string& target,
   }
   if (to_standard_output) {
     WriteAll(STDOUT_FILENO, piped.Bytes(), "the picture to standard output");
-    written.path = kStandardStream;
+    written.path = std::string(kStandardStream);  // a move: GCC 12 misreads the char* assign as overlapping
     written.bytes = piped.Bytes().size();
   } else {
     written.bytes = fs::file_size(written.path, error);
