@@ -13,6 +13,7 @@
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/file_path.h"
 #include "platform/file_replace.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"
@@ -181,9 +182,9 @@ bool ConvertByKind(ConversionPanes panes, const std::string& source_name, const 
 
 bool ConvertToBmp(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,
                   std::string& output_path) {
-  return Convert(panes, source_name, settings, ".bmp",
-                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); },
-                 output_path);
+  return Convert(
+      panes, source_name, settings, ".bmp",
+      [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); }, output_path);
 }
 
 }  // namespace mirelo

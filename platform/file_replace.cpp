@@ -9,6 +9,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/file_path.h"
+
 namespace mirelo {
 
 namespace {
@@ -42,15 +44,9 @@ std::string RandomSuffix() {
 
 }  // namespace
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 int CreateTemporaryIn(const std::string& folder, std::string& temporary) {
-  const std::string stem = (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + ".mirelo-";
+  // An empty folder is the current one.
+  const std::string stem = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + ".mirelo-";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = stem + RandomSuffix();
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -63,8 +59,8 @@ int CreateTemporaryIn(const std::string& folder, std::string& temporary) {
 }
 
 bool KeepReplacedAttributes(int fd, const struct stat& replaced) {
-  const bool same_owner = ::geteuid() == 0 ? ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0
-                                           : ::geteuid() == replaced.st_uid;
+  const bool same_owner =
+      ::geteuid() == 0 ? ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0 : ::geteuid() == replaced.st_uid;
   const mode_t mode = replaced.st_mode & (same_owner ? 07777 : 01777);
   return ::fchmod(fd, mode) == 0 && (same_owner || ::geteuid() != 0);
 }

@@ -9,14 +9,15 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include "core/settings_file.h"
+#include "core/window_texts.h"
+#include "platform/file_path.h"
+#include "platform/ini_file.h"
+#include "platform/picture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/check_list_box.h"
 #include "ui/controls.h"
 #include "ui/image_pane.h"
-#include "core/settings_file.h"
-#include "core/window_texts.h"
-#include "platform/ini_file.h"
-#include "platform/picture.h"
 
 namespace mirelo {
 
@@ -140,8 +141,8 @@ void TForm1::bbtn_HelpClick() { dialogs_.OpenDocument(JoinPath(CurrentFolder(), 
 ConversionSettings TForm1::CurrentConversionSettings() const {
   ConversionSettings settings;
   settings.conv_kind = conv_kind_;
-  settings.angle = RotationAngle(spbtn_ImgKaiten90->isChecked(), spbtn_ImgKaiten180->isChecked(),
-                                 spbtn_ImgKaiten270->isChecked());
+  settings.angle =
+      RotationAngle(spbtn_ImgKaiten90->isChecked(), spbtn_ImgKaiten180->isChecked(), spbtn_ImgKaiten270->isChecked());
   settings.grayscale = spbtn_ImgGrayscale->isChecked();
   settings.output_folder = GetFolderHistory(Side::Output, FolderHistory::kCurrentText);
   return settings;
@@ -287,9 +288,9 @@ void TForm1::HistoryPicked(Side side, int picked_row) {
   ChangeFolder(side, GetFolderHistory(side, FolderHistory::kCurrentText));
   Preview(side)->Picture().Assign(nullptr);
   const bool can_convert = UpdateConvButton();
-  if (auto status = StatusAfterHistoryChange(side, can_convert,
-                                             GetFolderHistory(other, FolderHistory::kCurrentText).empty(),
-                                             cklstbox_InFileBox->ItemIndex() >= 0))
+  if (auto status =
+          StatusAfterHistoryChange(side, can_convert, GetFolderHistory(other, FolderHistory::kCurrentText).empty(),
+                                   cklstbox_InFileBox->ItemIndex() >= 0))
     SetStatusText(*status);
 }
 
@@ -298,7 +299,7 @@ void TForm1::bbtn_InPathSetClick() {
   OpenPictureDialog1.Filter = kInputDialogFilter;
   OpenPictureDialog1.FileName = dialogs_.ChoosePictureFile(this, OpenPictureDialog1.Filter);
   if (OpenPictureDialog1.FileName.empty()) return;
-  const std::string folder = FolderOfFile(OpenPictureDialog1.FileName);
+  const std::string folder = FolderOf(OpenPictureDialog1.FileName);
   AddFolderHistory(Side::Input, folder);
   AddFolderHistory(Side::Output, folder);
   RefillFileList(Side::Input, folder);
@@ -319,7 +320,7 @@ void TForm1::bbtn_OutPathSetClick() {
     OpenPictureDialog1.FileName.clear();
     OpenPictureDialog1.Filter = kOutputDialogFilter;
     OpenPictureDialog1.FileName = dialogs_.ChoosePictureFile(this, OpenPictureDialog1.Filter);
-    if (!OpenPictureDialog1.FileName.empty()) folder = FolderOfFile(OpenPictureDialog1.FileName);
+    if (!OpenPictureDialog1.FileName.empty()) folder = FolderOf(OpenPictureDialog1.FileName);
   }
   if (folder.empty()) return;
   AddFolderHistory(Side::Output, folder);
