@@ -19,7 +19,9 @@ std::unique_ptr<MemoryBudget::Reservation> MemoryBudget::Reserve(uint64_t bytes)
                     ByteSizeText(limit_) + " (--memory-limit)");
   std::unique_lock<std::mutex> lock(mutex_);
   const uint64_t ticket = next_ticket_++;
-  changed_.wait(lock, [&] { return serving_ == ticket && in_flight_ + bytes <= limit_; });
+  const auto admitted = [&] { return serving_ == ticket && in_flight_ + bytes <= limit_; };
+  if (!admitted() && on_wait_) on_wait_();
+  changed_.wait(lock, admitted);
   ++serving_;
   in_flight_ += bytes;
   changed_.notify_all();  // the next in line may fit too

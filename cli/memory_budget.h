@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,7 +17,10 @@ namespace mirelo::cli {
 
 class MemoryBudget {
  public:
-  explicit MemoryBudget(uint64_t limit) : limit_(limit) {}
+  // `on_wait` is called when a request has to wait, before it waits (lets a
+  // test see a worker held back without guessing when it gets there).
+  explicit MemoryBudget(uint64_t limit, std::function<void()> on_wait = {})
+      : limit_(limit), on_wait_(std::move(on_wait)) {}
   MemoryBudget(const MemoryBudget&) = delete;
   MemoryBudget& operator=(const MemoryBudget&) = delete;
 
@@ -45,6 +49,7 @@ class MemoryBudget {
   void Release(uint64_t bytes);
 
   const uint64_t limit_;
+  const std::function<void()> on_wait_;
   std::mutex mutex_;
   std::condition_variable changed_;
   uint64_t in_flight_ = 0;

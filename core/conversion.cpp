@@ -100,7 +100,11 @@ bool Convert(ConversionPanes panes, const std::string& source_name, const Conver
     bitmap = &expanded;
   }
   encoder->Assign(bitmap);
-  SaveGraphicReplacing(*encoder, output_path);
+  if (settings.output_stream != nullptr) {
+    encoder->SaveToStream(*settings.output_stream);
+  } else {
+    SaveGraphicReplacing(*encoder, output_path);
+  }
   return true;
 }
 

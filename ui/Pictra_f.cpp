@@ -105,7 +105,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::UpdateConvButton() {
   const bool enabled = !GetFolderHistory(Side::Input, FolderHistory::kCurrentText).empty() &&
                        !GetFolderHistory(Side::Output, FolderHistory::kCurrentText).empty() &&
-                       cklstbox_InFileBox->ItemIndex() >= 0;
+                       cklstbox_InFileBox->ItemIndex() >= 0 && img_InPicture->Picture().Graphic() != nullptr;
   bbtn_Conv->setEnabled(enabled);
   return enabled;
 }
@@ -164,7 +164,33 @@ void TForm1::bbtn_ConvClick() {
 
 void TForm1::bbtn_LstConvClick() {
   if (!CheckOutputFolder()) return;
-  RunBatch(*this);
+  // The run leaves its last file in the source preview, also when it stops
+  // at an error; the selected row's file is shown again after it, so that
+  // ⇒ ｶﾚﾝﾄ変換 ⇒ converts the file whose name it writes.
+  try {
+    RunBatch(*this);
+  } catch (const std::exception&) {
+    try {
+      LoadSelectedSource();
+    } catch (const std::exception&) {
+      // The run's error is the one reported; the preview is left empty.
+    }
+    throw;
+  }
+  LoadSelectedSource();
+}
+
+void TForm1::LoadSelectedSource() {
+  const int row = cklstbox_InFileBox->ItemIndex();
+  if (row < 0) return;
+  try {
+    img_InPicture->Picture().LoadFromFile(
+        JoinPath(GetFolderHistory(Side::Input, FolderHistory::kCurrentText), cklstbox_InFileBox->RowText(row)));
+  } catch (const std::exception&) {
+    img_InPicture->Picture().Assign(nullptr);
+    bbtn_Conv->setEnabled(false);
+    throw;
+  }
 }
 
 void TForm1::RefreshOutputList() {
@@ -205,14 +231,7 @@ bool TForm1::ConvertSource(const std::string& source_name, std::string& output_p
 
 void TForm1::ShowConverted(const std::string& output_path) {
   RefreshOutputList();
-  // A file the picture loader has no reader for yet (GIF, until its reader
-  // exists) was still written: the preview is emptied rather than the
-  // conversion reported as failed, which would also stop a batch run.
-  if (PictureFileFormats().Find(FileExtension(output_path)) == nullptr) {
-    img_OutPicture->Picture().Assign(nullptr);
-  } else {
-    img_OutPicture->Picture().LoadFromFile(output_path);
-  }
+  img_OutPicture->Picture().LoadFromFile(output_path);
   img_OutPicture->repaint();
 }
 
@@ -368,10 +387,12 @@ void TForm1::cklstbox_InFileBoxClickCheck() {
 }
 
 void TForm1::cklstbox_InFileBoxClick() {
-  const int row = cklstbox_InFileBox->ItemIndex();
-  if (row >= 0)
-    img_InPicture->Picture().LoadFromFile(
-        JoinPath(GetFolderHistory(Side::Input, FolderHistory::kCurrentText), cklstbox_InFileBox->RowText(row)));
+  try {
+    LoadSelectedSource();
+  } catch (const std::exception&) {
+    SetStatusText(texts::kStatusChooseFile);
+    throw;
+  }
   if (UpdateConvButton()) SetStatusText(texts::kStatusReady);
 }
 

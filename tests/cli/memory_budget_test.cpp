@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <future>
 #include <thread>
 
 #include "cli/batch.h"
@@ -42,22 +42,21 @@ TEST(MemoryBudget, APictureLargerThanTheWholeBudgetFailsAtOnce) {
 }
 
 TEST(MemoryBudget, AWorkerWaitsUntilThePicturesInFlightLeaveRoom) {
-  MemoryBudget budget(100);
+  std::promise<void> second_waits;
+  MemoryBudget budget(100, [&] { second_waits.set_value(); });
   auto first = budget.Reserve(60);
-  std::atomic<bool> released{false};
-  std::atomic<bool> second_saw_release{false};
+  std::atomic<bool> second_admitted{false};
   std::thread second([&] {
     const auto reservation = budget.Reserve(60);
-    second_saw_release = released.load();
+    second_admitted = true;
   });
-  // Not a timing check: the wait gives the second worker every chance to
-  // take its reservation too early, which would show below.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  released = true;
+  // The second worker has reached its wait: only the release can let it on.
+  second_waits.get_future().wait();
+  EXPECT_FALSE(second_admitted);
   first.reset();
   second.join();
-  EXPECT_TRUE(second_saw_release);
-  // Both fit together when they fit.
+  EXPECT_TRUE(second_admitted);
+  // Both fit together when they fit, without waiting.
   const auto a = budget.Reserve(50);
   const auto b = budget.Reserve(50);
 }

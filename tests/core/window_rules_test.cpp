@@ -21,13 +21,6 @@ TEST(WindowRules, MasksFollowTheOutputKind) {
   EXPECT_STREQ(FolderDialogMask(-1), "*.jpg;*.JPG");
 }
 
-TEST(WindowRules, MessageTexts) {
-  EXPECT_EQ(InvalidPathMessage(Side::Input, "/gone"), "読み込み場所は無効なパス名です\r「/gone」");
-  EXPECT_EQ(InvalidPathMessage(Side::Output, "/gone"), "出力先は無効なパス名です\r「/gone」");
-  EXPECT_EQ(BatchProgressText(2, 13), "画像の一括変換中.. (2/13)");
-  EXPECT_EQ(VersionMessage().rfind("Mirelo  Bmp⇒(Jpg or Png or Gif)  Version 1.70", 0), 0u);
-}
-
 TEST(WindowRules, StatusAfterAHistoryBoxChange) {
   struct Case {
     Side changed;

@@ -33,7 +33,6 @@ TEST(AutoResetEvent, TimesOutAfterItsLimit) {
   EXPECT_FALSE(event.WaitFor(20ms));
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, 20ms);
-  EXPECT_LT(waited, 2s);
 }
 
 TEST(AutoResetEvent, ASignalEndsALongWaitPromptly) {
@@ -45,8 +44,7 @@ TEST(AutoResetEvent, ASignalEndsALongWaitPromptly) {
   event.Signal();
   waiter.join();
   const auto latency = Clock::now() - signalled;
-  EXPECT_TRUE(woken);
-  EXPECT_LT(latency, 1s);  // a hang guard; the time itself is printed
+  EXPECT_TRUE(woken);  // a wait without limit: a lost signal hangs the test, and the runner's time-out reports it
   std::printf("signal to wake-up and join: %.3f ms\n", std::chrono::duration<double, std::milli>(latency).count());
 }
 

@@ -25,6 +25,10 @@ using testing::MainThreadTest;
 
 using MainThreadQueueTest = MainThreadTest;
 
+// Waits without limit: a step that never comes hangs the test, which the
+// runner's time-out reports.
+constexpr auto kForever = std::chrono::milliseconds::max();
+
 TEST_F(MainThreadQueueTest, WorkerStepsRunInOrderOnTheMainThreadWhileTheWorkerWaits) {
   constexpr int kWorkers = 3;
   constexpr int kSteps = 50;
@@ -127,11 +131,11 @@ TEST_F(MainThreadQueueTest, AMainThreadWaitWakesForAStateChangeWithoutACall) {
     ready = true;
     MainThreadQueue().NotifyStateChanged();
   });
-  const auto start = Clock::now();
-  EXPECT_TRUE(MainThreadQueue().ServeUntil([&] { return ready.load(); }, 10s));
-  const auto waited = Clock::now() - start;
+  // Without a limit: a wait the change did not wake would hang the test,
+  // and the runner's time-out reports it.
+  MainThreadQueue().ServeUntil([&] { return ready.load(); });
+  EXPECT_TRUE(ready);
   worker.join();
-  EXPECT_LT(waited, 5s);  // woken, not timed out
 }
 
 TEST_F(MainThreadQueueTest, AMainThreadWaitWithALimitGivesUpAfterIt) {
@@ -155,7 +159,7 @@ TEST_F(MainThreadQueueTest, APostedStepCallsTheWakeUpHookAndWaitsForThePump) {
     MainThreadQueue().Synchronize([&] { ran_on_main = IsMainThread(); });
     returned = true;
   });
-  ASSERT_TRUE(posted.WaitFor(10s));
+  ASSERT_TRUE(posted.WaitFor(kForever));
   EXPECT_EQ(wake_ups.load(), 1);
   EXPECT_TRUE(hook_on_worker.load());
   EXPECT_FALSE(returned.load());  // still waiting for its step
@@ -177,7 +181,7 @@ TEST_F(MainThreadQueueTest, ClosingRefusesThePendingStepAndLaterOnesButKeepsPost
       refusal = error.what();
     }
   });
-  ASSERT_TRUE(posted.WaitFor(10s));
+  ASSERT_TRUE(posted.WaitFor(kForever));
   int posted_runs = 0;
   MainThreadQueue().Post([&] { ++posted_runs; });
   MainThreadQueue().Close();

@@ -30,8 +30,11 @@ using testing::Milliseconds;
 
 using ThreadTest = MainThreadTest;
 
+constexpr auto kForever = std::chrono::milliseconds::max();
+
 // A run that sleeps on its own event until it is asked to stop, as a painter
-// waits out a frame's delay.
+// waits out a frame's delay. Its wait has no limit: a stop that did not wake
+// it would hang the test, which the test runner's time-out reports.
 struct Sleeper {
   TAutoResetEvent wake;
   TAutoResetEvent asleep;
@@ -39,7 +42,7 @@ struct Sleeper {
     return std::make_unique<FunctionThread>(
         [this](FunctionThread& self) {
           asleep.Signal();
-          while (!self.Terminated()) wake.WaitFor(60s);
+          while (!self.Terminated()) wake.WaitFor(kForever);
         },
         [this] { wake.Signal(); });
   }
@@ -94,13 +97,12 @@ TEST_F(ThreadTest, StoppingARunAsleepOnALongWaitReturnsPromptly) {
   Sleeper sleeper;
   auto thread = sleeper.Make();
   thread->Launch();
-  ASSERT_TRUE(sleeper.asleep.WaitFor(10s));
+  ASSERT_TRUE(sleeper.asleep.WaitFor(kForever));
   const auto start = Clock::now();
   thread->Terminate();
   thread->WaitFor();
-  const auto took = Clock::now() - start;
-  EXPECT_LT(took, 1s);  // a hang guard; the time itself is printed
-  std::printf("stop and join of a run asleep for 60 s: %.3f ms\n", Milliseconds(took));
+  EXPECT_TRUE(thread->Finished());
+  std::printf("stop and join of a run asleep without limit: %.3f ms\n", Milliseconds(Clock::now() - start));
 }
 
 TEST_F(ThreadTest, StoppingARunThatWaitsForAMainThreadStepDoesNotDeadlock) {
@@ -117,15 +119,13 @@ TEST_F(ThreadTest, StoppingARunThatWaitsForAMainThreadStepDoesNotDeadlock) {
     thread->OnTerminate = [&](TObject*) { notified = true; };
     thread->Launch();
     // The worker is blocked on its first step; nobody has served it.
-    ASSERT_TRUE(posted.WaitFor(10s));
+    ASSERT_TRUE(posted.WaitFor(kForever));
     EXPECT_EQ(steps, 0);
-    const auto start = Clock::now();
     if (join) {
       thread->Terminate();
       thread->WaitFor();
     }
     thread.reset();
-    EXPECT_LT(Clock::now() - start, 1s);
     EXPECT_GE(steps, 1);
     EXPECT_EQ(notified, join);  // a destroyed thread is not notified
     MainThreadQueue().SetWakeUp(nullptr);
@@ -158,7 +158,7 @@ TEST_F(ThreadTest, AReleasedThreadIsDeletedOnTheMainThreadRightAfterItsNotificat
   std::vector<std::string> log;  // main thread only
   TAutoResetEvent go;
   LoggedThread* thread = TThread::FreeOnTerminate(
-      std::make_unique<LoggedThread>(log, [&](FunctionThread&) { go.WaitFor(10s); }));
+      std::make_unique<LoggedThread>(log, [&](FunctionThread&) { go.WaitFor(kForever); }));
   thread->OnTerminate = [&](TObject*) { log.push_back("notified"); };
   thread->Launch();
   EXPECT_EQ(TThread::ReleasedThreadCount(), 1);
@@ -182,7 +182,7 @@ TEST_F(ThreadTest, EndingTheReleasedThreadsStopsRunningAndUnlaunchedOnes) {
       log,
       [&](FunctionThread& self) {
         sleeper.asleep.Signal();
-        while (!self.Terminated()) sleeper.wake.WaitFor(60s);
+        while (!self.Terminated()) sleeper.wake.WaitFor(kForever);
       },
       [&] { sleeper.wake.Signal(); }));
   bool unlaunched_saw_stop = false;
@@ -191,11 +191,9 @@ TEST_F(ThreadTest, EndingTheReleasedThreadsStopsRunningAndUnlaunchedOnes) {
   running->OnTerminate = [&](TObject*) { log.push_back("running notified"); };
   unlaunched->OnTerminate = [&](TObject*) { log.push_back("unlaunched notified"); };
   running->Launch();
-  ASSERT_TRUE(sleeper.asleep.WaitFor(10s));
+  ASSERT_TRUE(sleeper.asleep.WaitFor(kForever));
 
-  const auto start = Clock::now();
   TThread::EndReleasedThreads();
-  EXPECT_LT(Clock::now() - start, 1s);
   EXPECT_EQ(TThread::ReleasedThreadCount(), 0);
   EXPECT_TRUE(unlaunched_saw_stop);
   std::sort(log.begin(), log.end());

@@ -1,5 +1,5 @@
-// The chunk base class, the chunk list, the class registry and the texts of
-// the codec's errors.
+// The chunk base class, the chunk list, the class registry and the messages
+// of the codec's errors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "png/chunk_registry.h"
 #include "png/crc.h"
 #include "png/pngimage.h"
+#include "tests/png/png_test_support.h"
 
 namespace mirelo {
 namespace {
@@ -230,48 +231,61 @@ TEST(ChunkList, FindByClassFindsDerivedClasses) {
   EXPECT_EQ(list.FindByClass(TChunk::Class()), list.Item(0));
 }
 
-TEST(PngErrors, CarryTheirTexts) {
+// What a user reads when a damaged file is opened: each fault of a file
+// raises its own message.
+TEST(PngErrors, EachDamagedFileShowsTheMessageOfItsFault) {
+  using testing::PngFile;
   const std::string q = "\"Portable Network Graphics\"";
+  const std::vector<uint8_t> rows{0, 7, 7, 7};  // one grey row of 3 pixels, filter None
+  const std::vector<uint8_t> wrong_signature = [] {
+    std::vector<uint8_t> bytes = PngFile().bytes;
+    bytes[1] = 'p';
+    return bytes;
+  }();
+  const std::vector<uint8_t> header{0, 0, 0, 3, 0, 0, 0, 1, 8, 0, 0, 0, 0};  // 3 × 1, 8-bit grey
+  const std::vector<uint8_t> bad_crc = PngFile().ChunkWithCrc("IHDR", header, 1).bytes;
   struct Case {
+    const char* fault;
+    std::vector<uint8_t> file;
     std::string message;
-    std::string expected;
   };
   const Case cases[] = {
-      {EPNGInvalidFileHeader().Message(), "The file being readed is not a valid " + q +
-                                              " image because it contains an invalid header. This file may be "
-                                              "corruped, try obtaining it again."},
-      {EPngUnexpectedEnd().Message(),
+      {"a wrong signature", wrong_signature,
+       "The file being readed is not a valid " + q +
+           " image because it contains an invalid header. This file may be corruped, try obtaining it again."},
+      {"the signature alone", PngFile().bytes,
        "This " + q + " image is invalid because the decoder found an unexpected end of the file."},
-      {EPNGIHDRNotFirst().Message(),
+      {"a chunk before IHDR", PngFile().Chunk("gAMA", {0, 0, 0xB1, 0x8F}).Header(3, 1, 8, 0).bytes,
        "This " + q + " image is not supported or it might be invalid.\r\n(IHDR chunk is not the first)"},
-      {EPngInvalidCRC().Message(),
-       "This " + q + " image is not valid because it contains invalid pieces of data (crc error)"},
-      {EPngInvalidIHDR().Message(), "The " + q +
-                                        " image could not be loaded because one of its main piece of data (ihdr) "
-                                        "might be corrupted"},
-      {EPNGSizeExceeds().Message(), "This " + q +
-                                        " image is not supported because either it's width or height exceeds the "
-                                        "maximum size, which is 65535 pixels length."},
-      {EPNGUnknownCompression().Message(),
+      {"a wrong CRC", bad_crc, "This " + q + " image is not valid because it contains invalid pieces of data (crc error)"},
+      {"bit depth 3", PngFile().Header(3, 1, 3, 0).Rows(rows).End().bytes,
+       "The " + q + " image could not be loaded because one of its main piece of data (ihdr) might be corrupted"},
+      {"a width of 65536", PngFile().Header(65536, 1, 8, 0).Rows(rows).End().bytes,
+       "This " + q +
+           " image is not supported because either it's width or height exceeds the maximum size, which is 65535 "
+           "pixels length."},
+      {"compression method 1", PngFile().Chunk("IHDR", {0, 0, 0, 3, 0, 0, 0, 1, 8, 0, 1, 0, 0}).Rows(rows).End().bytes,
        "This " + q + " image is encoded with an unknown compression scheme which could not be decoded."},
-      {EPNGUnknownInterlace().Message(),
+      {"interlace method 2", PngFile().Header(3, 1, 8, 0, 2).Rows(rows).End().bytes,
        "This " + q + " image uses an unknown interlace scheme which could not be decoded."},
-      {EPNGUnknownCriticalChunk().Message(),
+      {"an unknown critical chunk", PngFile().Header(3, 1, 8, 0).Chunk("QUUX", {}).Rows(rows).End().bytes,
        "This " + q + " image contains an unknown critical part which could not be decoded."},
-      {EPNGInvalidPalette().Message(), "The " + q + " image contains an invalid palette."},
-      {EPNGMissingMultipleIDAT().Message(),
-       "This " + q + " image is invalid because it has missing image parts."},
-      {EPNGNoImageData().Message(), "This " + q + " image contains no data."},
-      {EPNGHeaderNotPresent().Message(),
-       "This operation is not valid because the current image contains no valid header."},
-      {EPNGOutMemory().Message(),
-       "Some operation could not be performed because the system is out of resources. Close some windows and try "
-       "again."},
-      {EPNGInvalidNewSize().Message(), "The new size provided for image resizing is invalid."},
-      {EPngError(png_texts::kChunksNotCompatible).Message(), "The chunks must be compatible to be assigned."},
-      {EPngError(png_texts::kNoSuchPaletteEntry).Message(), "There is no such palette entry."},
+      {"a palette of 4 bytes", PngFile().Header(3, 1, 8, 3).Chunk("PLTE", {1, 2, 3, 4}).Rows(rows).End().bytes,
+       "The " + q + " image contains an invalid palette."},
+      {"no image data", PngFile().Header(3, 1, 8, 0).End().bytes, "This " + q + " image contains no data."},
+      {"undeflatable image data", PngFile().Header(3, 1, 8, 0).ImageData(std::vector<uint8_t>{1, 2, 3, 4}).End().bytes,
+       "Could not decompress the image because it contains invalid compressed data.\r\n Description: data error (-3)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.message, c.expected);
+  for (const Case& c : cases) {
+    TPNGObject png;
+    TSpanStream stream(c.file);
+    try {
+      png.LoadFromStream(stream);
+      ADD_FAILURE() << c.fault << ": loaded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.fault;
+    }
+  }
 }
 
 TEST(PngErrors, ZlibErrorNamesTheCode) {

@@ -18,17 +18,22 @@ using testing::RandomBitmap;
 using testing::SaveToBytes;
 using testing::SplitChunks;
 
-TEST(PngObject, Defaults) {
+// What a picture is written with when nobody chose: rows filtered with Sub,
+// zlib at level 7, no interlacing, the samples as they are (no gamma table).
+TEST(PngObject, ANewObjectWritesWithTheDefaultSettings) {
+  auto bitmap = RandomBitmap(5, 3, TPixelFormat::pf24bit, 3);
   TPNGObject png;
-  EXPECT_EQ(png.FilterChoice.Bits(), 2);  // {Sub}
-  EXPECT_EQ(png.ZlibLevel, 7);
-  EXPECT_EQ(png.IdatChunkLimit(), 65535);
-  EXPECT_EQ(png.InterlaceKind, 0);
-  std::array<uint8_t, 256> identity{};
-  std::iota(identity.begin(), identity.end(), uint8_t{0});
-  EXPECT_EQ(png.EncodeLevels, identity);
-  EXPECT_EQ(png.DecodeLevels, identity);
-  EXPECT_EQ(png.PictureCanvas(), nullptr);
+  png.Assign(bitmap.get());
+  const auto chunks = SplitChunks(SaveToBytes(png));
+  ASSERT_EQ(testing::ChunkTypes(chunks), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  EXPECT_EQ(chunks[0].data[12], 0) << "interlace method";
+  const std::vector<uint8_t> compressed = testing::JoinedImageData(chunks);
+  const std::vector<uint8_t> rows = testing::Inflate(compressed);
+  ASSERT_EQ(rows.size(), 3u * (1 + 5 * 3));
+  for (size_t y = 0; y < 3; ++y) EXPECT_EQ(rows[y * 16], 1) << "filter of row " << y;
+  EXPECT_EQ(testing::Deflate(rows, 7), compressed);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(png.GetPixel(x, y), bitmap->Canvas().Pixel(x, y)) << x << "," << y;
 }
 
 TEST(PngObject, IdatChunkLimitNeverGoesBelow65535) {

@@ -308,30 +308,34 @@ std::vector<std::string> Annotations(const TPNGObject& png) {
   return out;
 }
 
-TEST(PngSuite, EveryFile) {
-  for (const SuiteFile& entry : kSuite) {
-    SCOPED_TRACE(entry.name);
-    const std::vector<uint8_t> file = ReadWholeFile(SuitePath(entry.name));
-    TPNGObject png;
-    const std::string error = LoadError(png, file);
-    ASSERT_EQ(error, entry.error);
-    if (!error.empty()) continue;
-    ASSERT_EQ(png.Width(), entry.width);
-    ASSERT_EQ(png.Height(), entry.height);
-    ExpectSameAsLibpng(png, file);
+// One test per file, so that a failure names its file and hides no other.
+class PngSuite : public ::testing::TestWithParam<SuiteFile> {};
 
-    // Saved and loaded again: the same picture, read the same by libpng,
-    // and the same annotations.
-    const std::vector<uint8_t> saved = SaveToBytes(png);
-    TPNGObject again;
-    ASSERT_EQ(LoadError(again, saved), "");
-    ExpectSameAsLibpng(again, saved);
-    for (int y = 0; y < entry.height; ++y)
-      for (int x = 0; x < entry.width; ++x) ASSERT_EQ(again.GetPixel(x, y), png.GetPixel(x, y)) << x << "," << y;
-    EXPECT_EQ(Annotations(again), Annotations(png));
-    EXPECT_EQ(again.InterlaceKind, png.InterlaceKind);
-  }
+TEST_P(PngSuite, DecodesAsLibpngAndSurvivesSaving) {
+  const SuiteFile& entry = GetParam();
+  const std::vector<uint8_t> file = ReadWholeFile(SuitePath(entry.name));
+  TPNGObject png;
+  const std::string error = LoadError(png, file);
+  ASSERT_EQ(error, entry.error);
+  if (!error.empty()) return;
+  ASSERT_EQ(png.Width(), entry.width);
+  ASSERT_EQ(png.Height(), entry.height);
+  ExpectSameAsLibpng(png, file);
+
+  // Saved and loaded again: the same picture, read the same by libpng, and
+  // the same annotations.
+  const std::vector<uint8_t> saved = SaveToBytes(png);
+  TPNGObject again;
+  ASSERT_EQ(LoadError(again, saved), "");
+  ExpectSameAsLibpng(again, saved);
+  for (int y = 0; y < entry.height; ++y)
+    for (int x = 0; x < entry.width; ++x) ASSERT_EQ(again.GetPixel(x, y), png.GetPixel(x, y)) << x << "," << y;
+  EXPECT_EQ(Annotations(again), Annotations(png));
+  EXPECT_EQ(again.InterlaceKind, png.InterlaceKind);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PngSuite, ::testing::ValuesIn(kSuite),
+                         [](const ::testing::TestParamInfo<SuiteFile>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirelo
