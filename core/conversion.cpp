@@ -13,6 +13,7 @@
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/file_path.h"
 #include "platform/file_replace.h"
 #include "platform/stream.h"
 #include "png/pngimage.h"

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/file_path.h"
 #include "platform/file_replace.h"
 
 namespace mirelo {

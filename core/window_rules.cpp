@@ -23,16 +23,9 @@ const char* FolderDialogMask(int32_t conv_kind) {
   }
 }
 
-std::string FolderOfFile(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string InvalidPathMessage(Side side, const std::string& folder) {
-  return std::string(side == Side::Input ? texts::kInputSideInvalid : texts::kOutputSideInvalid) +
-         texts::kInvalidPath + "\r「" + folder + "」";
+  return std::string(side == Side::Input ? texts::kInputSideInvalid : texts::kOutputSideInvalid) + texts::kInvalidPath +
+         "\r「" + folder + "」";
 }
 
 std::string BatchProgressText(int32_t done, int32_t total) {

@@ -18,10 +18,6 @@ const char* OutputListMask(int32_t conv_kind);
 // The same with the upper-case pattern added, for the folder dialog.
 const char* FolderDialogMask(int32_t conv_kind);
 
-// The folder part of a file's path: everything before the last separator;
-// a file in the root folder gives "/".
-std::string FolderOfFile(const std::string& path);
-
 // "読み込み場所は無効なパス名です\r「folder」" and its output twin.
 std::string InvalidPathMessage(Side side, const std::string& folder);
 std::string BatchProgressText(int32_t done, int32_t total);

@@ -9,6 +9,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/file_path.h"
+
 namespace mirelo {
 
 namespace {
@@ -46,7 +48,8 @@ std::string RandomSuffix() {
 // hidden so that file lists never show it.
 template <typename Make>
 bool MakeUnderTemporaryName(const std::string& folder, std::string& temporary, Make&& make) {
-  const std::string stem = (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + ".mirelo-";
+  // An empty folder is the current one.
+  const std::string stem = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + ".mirelo-";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = stem + RandomSuffix();
     if (make(candidate)) {
@@ -63,13 +66,6 @@ bool MakeUnderTemporaryName(const std::string& folder, std::string& temporary, M
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 int CreateTemporaryIn(const std::string& folder, std::string& temporary) {
   int fd = -1;

@@ -10,9 +10,6 @@
 
 namespace mirelo {
 
-// The folder part of a path: "." for a bare name, "/" for a file in the root.
-std::string FolderOf(const std::string& path);
-
 // Creates a new, empty file ".mirelo-XXXXXX" (six random letters or digits)
 // in `folder`, with the mode a new file gets (0666 less the umask), and
 // returns its descriptor, or -1 with errno set. The name is short so that it

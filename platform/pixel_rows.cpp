@@ -3,15 +3,16 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/palette.h"
+
 namespace mirelo {
 
-NearestColorMapper::NearestColorMapper(std::span<const TRGBQuad> table) : table_(table) {
-  keys_.fill(0xFFFFFFFFu);
-}
+NearestColorMapper::NearestColorMapper(std::span<const TRGBQuad> table) : table_(table) { keys_.fill(0xFFFFFFFFu); }
 
 unsigned NearestColorMapper::Map(const TRGBQuad& color) {
   if (table_.empty()) return 0;
-  const uint32_t key = (static_cast<uint32_t>(color.red) << 16) | (static_cast<uint32_t>(color.green) << 8) | color.blue;
+  const uint32_t key =
+      (static_cast<uint32_t>(color.red) << 16) | (static_cast<uint32_t>(color.green) << 8) | color.blue;
   const uint32_t slot = ((key * 2654435761u) >> 20) & 4095u;
   if (keys_[slot] == key) return values_[slot];
   const auto index = static_cast<unsigned>(NearestColorIndex(table_, color.ToColor()));

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "platform/bitmap_image.h"
 
 namespace mirelo {
 

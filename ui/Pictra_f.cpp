@@ -11,6 +11,7 @@
 
 #include "core/settings_file.h"
 #include "core/window_texts.h"
+#include "platform/file_path.h"
 #include "platform/ini_file.h"
 #include "platform/picture.h"
 #include "ui/DirSelect_f.h"
@@ -317,7 +318,7 @@ void TForm1::bbtn_InPathSetClick() {
   OpenPictureDialog1.Filter = kInputDialogFilter;
   OpenPictureDialog1.FileName = dialogs_.ChoosePictureFile(this, OpenPictureDialog1.Filter);
   if (OpenPictureDialog1.FileName.empty()) return;
-  const std::string folder = FolderOfFile(OpenPictureDialog1.FileName);
+  const std::string folder = FolderOf(OpenPictureDialog1.FileName);
   AddFolderHistory(Side::Input, folder);
   AddFolderHistory(Side::Output, folder);
   RefillFileList(Side::Input, folder);
@@ -338,7 +339,7 @@ void TForm1::bbtn_OutPathSetClick() {
     OpenPictureDialog1.FileName.clear();
     OpenPictureDialog1.Filter = kOutputDialogFilter;
     OpenPictureDialog1.FileName = dialogs_.ChoosePictureFile(this, OpenPictureDialog1.Filter);
-    if (!OpenPictureDialog1.FileName.empty()) folder = FolderOfFile(OpenPictureDialog1.FileName);
+    if (!OpenPictureDialog1.FileName.empty()) folder = FolderOf(OpenPictureDialog1.FileName);
   }
   if (folder.empty()) return;
   AddFolderHistory(Side::Output, folder);

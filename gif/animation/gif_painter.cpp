@@ -2,8 +2,10 @@
 
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "gif/animation/painter_timing.h"
+#include "gif/base/scoped_value.h"
 #include "gif/model/gif_extensions.h"
 #include "gif/model/gif_frame.h"
 #include "gif/model/gif_header.h"
@@ -13,6 +15,7 @@
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/main_thread_queue.h"
+#include "platform/thread.h"
 
 namespace mirelo {
 
@@ -21,9 +24,6 @@ namespace {
 // Without a backdrop or a global table the background is the colour of a
 // window's client area, white on every desktop the program runs on.
 constexpr TColor kWindowColor = clWhite;
-// An unthreaded painter sleeps in slices of at most this many milliseconds,
-// looking at its stop request and the main thread's queue in between.
-constexpr int64_t kUnthreadedSliceMs = 100;
 
 TRect WholeOf(const TBitmap& bitmap) { return Rect(0, 0, bitmap.Width(), bitmap.Height()); }
 
@@ -34,20 +34,42 @@ std::unique_ptr<TBitmap> CopyOf(TCanvas& canvas, const TRect& rect) {
   return copy;
 }
 
+// The thread a threaded painter runs on. It holds the painter only while
+// the run lasts; the thread layer frees it after its end has been served.
+class TGIFPainterThread final : public TThread {
+ public:
+  explicit TGIFPainterThread(std::weak_ptr<TGIFPainter> painter) : painter_(std::move(painter)) {
+    OnTerminate = [painter = painter_](TObject* sender) {
+      if (const std::shared_ptr<TGIFPainter> alive = painter.lock())
+        alive->EndOnMainThread(static_cast<TThread*>(sender)->FatalException());
+    };
+  }
+  const char* ClassName() const override { return "TGIFPainterThread"; }
+
+ protected:
+  void Execute() override {
+    if (const std::shared_ptr<TGIFPainter> painter = painter_.lock()) painter->Run();
+  }
+  // A stop of the thread (at shut-down) is a stop of its painter.
+  void TerminationRequested() override {
+    if (const std::shared_ptr<TGIFPainter> painter = painter_.lock()) painter->RequestStop();
+  }
+
+ private:
+  std::weak_ptr<TGIFPainter> painter_;
+};
+
 }  // namespace
 
-TGIFPainter::TGIFPainter(TGIFImage* image, uint16_t paint_flags, const TRect& rect, TCanvas* canvas,
-                         TGIFPainter** slot)
+TGIFPainter::TGIFPainter(TGIFImage* image, uint16_t paint_flags, const TRect& rect, TCanvas* canvas)
     : sourceImage(image),
       targetCanvas(canvas),
       targetRect(rect),
       flags(paint_flags),
       speedPercent(image->playbackPercent),
-      ownerSlot(slot) {
-  OnTerminate = [this](TObject*) { ReleasePainter(); };
+      clock(image->painterClock != nullptr ? image->painterClock : SteadyPainterClock()) {
   const bool animating = (flags & gif_paint::kThreaded) != 0 && (flags & gif_paint::kAnimate) != 0;
-  if (animating && image->Frames().Count() > 1 && speedPercent >= 0)
-    wakeEvent = std::make_unique<TAutoResetEvent>();
+  if (animating && image->Frames().Count() > 1 && speedPercent >= 0) wakeEvent = std::make_unique<TAutoResetEvent>();
   if (image->backdropColor != clNone) {
     backgroundColor = ColorToRGB(image->backdropColor);
   } else if (image->Header().GlobalColors().EntryCount() > 0) {
@@ -58,10 +80,7 @@ TGIFPainter::TGIFPainter(TGIFImage* image, uint16_t paint_flags, const TRect& re
   MakeBuffers();
 }
 
-TGIFPainter::~TGIFPainter() {
-  // The run and its steps use this object's members.
-  StopRunForDestruction();
-}
+TGIFPainter::~TGIFPainter() = default;
 
 void TGIFPainter::MakeBuffers() {
   // Disposal 2 and 3 need a copy of the picture without the frame; files
@@ -85,29 +104,21 @@ void TGIFPainter::MakeBuffers() {
 bool TGIFPainter::Threaded() const { return (flags & gif_paint::kThreaded) != 0; }
 
 void TGIFPainter::Launch() {
-  if (Threaded()) TThread::Launch();
+  if (!Threaded() || launched) return;
+  launched = true;
+  TThread::FreeOnTerminate(std::make_unique<TGIFPainterThread>(weak_from_this()))->Launch();
 }
 
-void TGIFPainter::RequestStop() { Terminate(); }
-
-void TGIFPainter::TerminationRequested() {
+void TGIFPainter::RequestStop() {
+  stopRequested.store(true, std::memory_order_release);
   if (wakeEvent != nullptr) wakeEvent->Signal();
 }
-
-void TGIFPainter::Execute() { Run(); }
 
 void TGIFPainter::OnMainThread(const std::function<void()>& step) {
   if (Terminated()) return;
   const auto marked = [this, &step] {
-    const bool outer = inStep;
-    inStep = true;
-    try {
-      step();
-    } catch (...) {
-      inStep = outer;
-      throw;
-    }
-    inStep = outer;
+    const TScopedValue<bool> in_step(inStep, true);
+    step();
   };
   if (!Threaded()) {
     marked();
@@ -115,21 +126,15 @@ void TGIFPainter::OnMainThread(const std::function<void()>& step) {
   }
   // The stop request may come while the step waits in the queue: the step
   // looks again on the main thread, where the request was made.
-  Synchronize([this, &marked] {
+  MainThreadQueue().Synchronize([this, &marked] {
     if (!Terminated()) marked();
   });
 }
 
 void TGIFPainter::DeliverHandler(const TNotifyEvent& handler) {
   if (!handler) return;
-  currentHandler = &handler;
-  try {
-    OnMainThread([this, &handler] { handler(this); });
-  } catch (...) {
-    currentHandler = nullptr;
-    throw;
-  }
-  currentHandler = nullptr;
+  const TScopedValue<const TNotifyEvent*> current(currentHandler, &handler);
+  OnMainThread([this, &handler] { handler(this); });
 }
 
 TGIFSubImage& TGIFPainter::CurrentFrame() const { return sourceImage->Frames().Frame(frameIndex); }
@@ -151,7 +156,7 @@ void TGIFPainter::Run() {
       // shortest wait lets the caller's window breathe.
       int delay = Threaded() ? 0 : 1;
       previousDisposal = 1;
-      lastTime = Clock::now();
+      lastTime = clock->Now();
       lag = 0;
       while ((loops_left != 0 || (flags & gif_paint::kLoopForever) != 0) && !Terminated() && !restartRequested) {
         PlayPass(loops_left, loop_start, loop_seen, delay);
@@ -162,7 +167,7 @@ void TGIFPainter::Run() {
     frameIndex = -1;
     DeliverHandler(endHandler);
   } catch (const Exception&) {
-    Terminate();
+    RequestStop();
     keptFailure = std::current_exception();
   }
 }
@@ -231,7 +236,7 @@ void TGIFPainter::WaitBefore(TGIFSubImage& frame, int delay) {
     return;
   }
   RenderAhead(frame);
-  const Clock::time_point now = Clock::now();
+  const TimePoint now = clock->Now();
   int64_t wait_ms = 0;
   const bool endless = speedPercent <= 0 && Threaded();
   if (speedPercent > 0) {
@@ -252,36 +257,17 @@ void TGIFPainter::WaitBefore(TGIFSubImage& frame, int delay) {
 void TGIFPainter::WaitThreaded(int64_t wait_ms, bool endless) {
   // Below 0 % there is no event: frames follow as fast as they are drawn.
   if (wakeEvent == nullptr || (wait_ms <= 0 && speedPercent != 0)) return;
-  bool signalled = true;
-  if (endless) {
-    wakeEvent->Wait();
-  } else {
-    signalled = wakeEvent->WaitFor(std::chrono::milliseconds(wait_ms));
-  }
+  const bool signalled =
+      clock->WaitFor(*wakeEvent, endless ? std::nullopt : std::optional(std::chrono::milliseconds(wait_ms)));
   if (signalled) {
     lag = 0;
-    lastTime = Clock::now();
+    lastTime = clock->Now();
   }
 }
 
 void TGIFPainter::WaitUnthreaded(int64_t wait_ms) {
-  Clock::time_point start = Clock::now();
-  const Clock::time_point end = start + std::chrono::milliseconds(std::max<int64_t>(wait_ms, 1));
-  const auto stopping = [this] { return Terminated() || restartRequested; };
-  const bool on_main_thread = IsMainThread();
-  while (!stopping()) {
-    const Clock::time_point now = Clock::now();
-    if (now >= end) break;
-    const auto slice = std::min<Clock::duration>(end - now, std::chrono::milliseconds(kUnthreadedSliceMs));
-    // Inside a draw on the main thread the painter keeps the queue served
-    // while it sleeps.
-    if (on_main_thread) {
-      MainThreadQueue().ServeUntil(stopping, std::chrono::duration_cast<std::chrono::milliseconds>(slice) +
-                                                 std::chrono::milliseconds(1));
-    } else {
-      std::this_thread::sleep_for(slice);
-    }
-  }
+  const TimePoint end = clock->Now() + std::chrono::milliseconds(std::max<int64_t>(wait_ms, 1));
+  clock->WaitUntil(end, [this] { return Terminated() || restartRequested; });
 }
 
 // Drawing over the picture: nothing is ever disposed.
@@ -320,8 +306,7 @@ void TGIFPainter::PaintWithDisposal() {
         buffer = composeArea.get();
       }
       break;
-    default:
-      break;  // not a disposal method: the frame is not drawn
+    default: break;  // not a disposal method: the frame is not drawn
   }
   if (clear_first) RestoreBackground(frame);
   if (canvas != nullptr) {
@@ -357,33 +342,16 @@ void TGIFPainter::RestoreBackground(TGIFSubImage& frame) {
   }
 }
 
-void TGIFPainter::ReleasePainter() {
-  if (sourceImage != nullptr) {
-    {
-      TGIFPainterRegistry& registry = sourceImage->PainterRegistry();
-      const TGIFPainterRegistry::Lock lock = registry.Locked();
-      if (ownerSlot != nullptr && *ownerSlot == this) *ownerSlot = nullptr;
-      registry.Remove(this);
-    }
-    if (Threaded()) ReportKeptFailure();
-  }
-  sourceImage = nullptr;
-  ownerSlot = nullptr;
-  savedArea.reset();
-  composeArea.reset();
-  backgroundBuffer.reset();
+void TGIFPainter::EndOnMainThread(std::exception_ptr fatal) {
+  // Held until this returns: the image lets go of the painter here.
+  const std::shared_ptr<TGIFPainter> self = sourceImage->PainterRegistry().Take(this);
+  ReportKeptFailure(std::move(fatal));
 }
 
-void TGIFPainter::Detach() {
-  RequestStop();
-  sourceImage = nullptr;
-  ownerSlot = nullptr;
-}
-
-void TGIFPainter::ReportKeptFailure() {
+void TGIFPainter::ReportKeptFailure(std::exception_ptr fatal) {
   // A failure on the painter's thread must not end the process: the image's
   // warning handler hears of it once, and the animation simply stops.
-  std::exception_ptr failure = keptFailure != nullptr ? keptFailure : FatalException();
+  std::exception_ptr failure = keptFailure != nullptr ? keptFailure : std::move(fatal);
   if (failure == nullptr) return;
   keptFailure = nullptr;
   try {

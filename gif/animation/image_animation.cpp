@@ -1,6 +1,8 @@
 // The image's side of animation: starting a painter from the draw, the draw
 // of a playing image (a copy of the whole-image bitmap the painter draws
-// on), and stopping painters before the image changes or goes.
+// on), and stopping painters before the image changes or goes. The image
+// owns its painters; no lock is held while the main thread's queue is
+// served or a painter runs.
 #include <memory>
 #include <vector>
 
@@ -13,35 +15,50 @@
 
 namespace mirelo {
 
-TGIFPainter* TGIFImage::StartPainter(TGIFPainter** slot, TCanvas* canvas, uint16_t flags, const TRect& rect) {
-  if (Empty() || rect.left >= rect.right || rect.top >= rect.bottom) {
-    if (slot != nullptr) *slot = nullptr;
-    return nullptr;
-  }
+namespace {
+
+// The painters whose end a stop of every painter waits for: threaded ones
+// that no running step of theirs holds up.
+bool AnyToWaitFor(const TGIFPainterRegistry& registry) {
+  for (const auto& painter : registry.Painters())
+    if (painter->Threaded() && !painter->InStep()) return true;
+  return false;
+}
+
+}  // namespace
+
+std::weak_ptr<TGIFPainter> TGIFImage::StartPainter(TCanvas* canvas, uint16_t flags, const TRect& rect, bool active) {
+  if (Empty() || rect.left >= rect.right || rect.top >= rect.bottom) return {};
   if (frameList->Count() == 1) flags &= static_cast<uint16_t>(~(gif_paint::kThreaded | gif_paint::kAnimate));
-  auto painter = std::make_unique<TGIFPainter>(this, flags, rect, canvas, slot);
+  auto painter = std::make_shared<TGIFPainter>(this, flags, rect, canvas);
   painter->startHandler = startHandler;
   painter->paintHandler = paintHandler;
   painter->afterPaintHandler = afterPaintHandler;
   painter->loopHandler = loopHandler;
   painter->endHandler = endHandler;
-  {
-    const TGIFPainterRegistry::Lock lock = painterRegistry->Locked();
-    if (slot != nullptr) *slot = painter.get();
-    painterRegistry->Add(painter.get());
-  }
+  const std::weak_ptr<TGIFPainter> handle = painter;
+  const bool threaded = painter->Threaded();
+  painterRegistry->Add(std::move(painter), active);
   // Priorities are the operating system's business here: every painter
   // runs at normal priority (painterPriority's default).
-  if (painter->Threaded()) return TThread::FreeOnTerminate(std::move(painter));
-  try {
-    painter->Run();
-  } catch (...) {
-    painter->ReleasePainter();
-    throw;
+  if (threaded) return handle;
+  std::exception_ptr failure;
+  {
+    // Held while the painter plays: one of its handlers may destroy the
+    // image, which lets go of the painter.
+    const std::shared_ptr<TGIFPainter> running = handle.lock();
+    try {
+      running->Run();
+      failure = running->TakeKeptFailure();
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
-  painter->ReleasePainter();
-  if (std::exception_ptr failure = painter->TakeKeptFailure()) std::rethrow_exception(failure);
-  return nullptr;
+  // An image that went away during the play took its painter along: nothing
+  // of it may be touched now.
+  if (const std::shared_ptr<TGIFPainter> ended = handle.lock()) painterRegistry->Take(ended.get());
+  if (failure != nullptr) std::rethrow_exception(failure);
+  return {};
 }
 
 void TGIFImage::DrawAnimated(TCanvas& canvas, const TRect& rect) {
@@ -57,8 +74,8 @@ void TGIFImage::DrawAnimated(TCanvas& canvas, const TRect& rect) {
                                   (paintFlags & gif_paint::kTile) != 0);
     return;
   }
-  const TGIFPainterRegistry::Lock lock = painterRegistry->Locked();
-  if (activePainter != nullptr && activePainter->TargetCanvas() == &canvas && activePainter->TargetRect() == rect)
+  if (const std::shared_ptr<TGIFPainter> active = painterRegistry->Active();
+      active != nullptr && active->TargetCanvas() == &canvas && active->TargetRect() == rect)
     return;  // already playing there
   StopActivePainter();
   TCanvas* target = &canvas;
@@ -71,77 +88,50 @@ void TGIFImage::DrawAnimated(TCanvas& canvas, const TRect& rect) {
     target_rect = Rect(0, 0, cache->Width(), cache->Height());
     target->CopyRect(target_rect, canvas.Bitmap(), rect);
   }
-  TGIFPainter* painter = StartPainter(&activePainter, target, paintFlags, target_rect);
-  if (painter == nullptr) {
+  const std::weak_ptr<TGIFPainter> handle = StartPainter(target, paintFlags, target_rect, true);
+  if (const std::shared_ptr<TGIFPainter> painter = handle.lock()) {
+    painter->Launch();
+  } else {
     // An unthreaded painter has played on the bitmap to its end.
     if (!direct && RenderCache() != nullptr) DrawRenderCache(canvas, rect);
     return;
   }
-  painter->Launch();
   if (direct) return;
   // The first frame is drawn before the destination is.
-  MainThreadQueue().ServeUntil([this, painter] {
-    const TGIFPainterRegistry::Lock check = painterRegistry->Locked();
-    return activePainter != painter || painter->Terminated() || painter->HasStarted();
+  MainThreadQueue().ServeUntil([this, &handle] {
+    const std::shared_ptr<TGIFPainter> painter = handle.lock();
+    return painter == nullptr || painterRegistry->Active() != painter || painter->Terminated() || painter->HasStarted();
   });
   DrawRenderCache(canvas, rect);
 }
 
 void TGIFImage::EndActivePainter() {
   for (;;) {
-    TGIFPainter* painter = nullptr;
-    {
-      const TGIFPainterRegistry::Lock lock = painterRegistry->Locked();
-      painter = activePainter;
-      if (painter == nullptr) return;
-      painter->RequestStop();
-      // An unthreaded painter is on this very stack; a painter whose step
-      // called cannot end before the step returns; and off the main thread
-      // nobody would serve its end.
-      if (!painter->Threaded() || painter->InStep() || !IsMainThread()) return;
-      painter->Launch();
-    }
-    MainThreadQueue().ServeUntil([this, painter] {
-      const TGIFPainterRegistry::Lock lock = painterRegistry->Locked();
-      return activePainter != painter;
-    });
+    const std::shared_ptr<TGIFPainter> painter = painterRegistry->Active();
+    if (painter == nullptr) return;
+    painter->RequestStop();
+    // An unthreaded painter is on this very stack; a painter whose step
+    // called cannot end before the step returns; and off the main thread
+    // nobody would serve its end.
+    if (!painter->Threaded() || painter->InStep() || !IsMainThread()) return;
+    painter->Launch();
+    MainThreadQueue().ServeUntil([this, &painter] { return painterRegistry->Active() != painter; });
   }
 }
 
 void TGIFImage::StopActivePainter() { DropRenderCache(); }
 
 void TGIFImage::StopAllPainters() {
-  // The painters that must end before this returns: threaded ones that no
-  // running step of theirs holds up.
-  const auto waited_for = [this] {
-    std::vector<TGIFPainter*> painters;
-    const TGIFPainterRegistry::Lock lock = painterRegistry->Locked();
-    for (TGIFPainter* painter : painterRegistry->Painters(lock))
-      if (painter->Threaded() && !painter->InStep()) painters.push_back(painter);
-    return painters;
-  };
   for (;;) {
-    {
-      const TGIFPainterRegistry::Lock lock = painterRegistry->Locked();
-      const std::vector<TGIFPainter*> all = painterRegistry->Painters(lock);
-      for (TGIFPainter* painter : all) painter->RequestStop();
-    }
-    const std::vector<TGIFPainter*> waiting = waited_for();
-    if (waiting.empty() || !IsMainThread()) break;
-    for (TGIFPainter* painter : waiting) painter->Launch();
-    MainThreadQueue().ServeUntil([&] { return waited_for().empty(); });
+    for (const auto& painter : painterRegistry->Painters()) painter->RequestStop();
+    if (!AnyToWaitFor(*painterRegistry) || !IsMainThread()) break;
+    for (const auto& painter : painterRegistry->Painters())
+      if (painter->Threaded() && !painter->InStep()) painter->Launch();
+    MainThreadQueue().ServeUntil([this] { return !AnyToWaitFor(*painterRegistry); });
   }
   DropRenderCache();
 }
 
-void TGIFImage::DetachPainters() {
-  const TGIFPainterRegistry::Lock lock = painterRegistry->Locked();
-  const std::vector<TGIFPainter*> left = painterRegistry->Painters(lock);
-  for (TGIFPainter* painter : left) {
-    painter->Detach();
-    painterRegistry->Remove(painter);
-  }
-  activePainter = nullptr;
-}
+TGIFPainter* TGIFImage::ActivePainter() const { return painterRegistry->Active().get(); }
 
 }  // namespace mirelo

@@ -51,7 +51,8 @@ class RecentColors {
 
 void TGIFSubImage::ReportRowProgress(int y) {
   if (y % kProgressRows == 0 && ownerImage != nullptr)
-    ownerImage->Progress(this, TProgressStage::psRunning, PercentOf(y, Height()), false, TRect{}, gif_texts::kConverting);
+    ownerImage->Progress(this, TProgressStage::psRunning, PercentOf(y, Height()), false, TRect{},
+                         gif_texts::kConverting);
 }
 
 void TGIFSubImage::ImportBitmap(TBitmap& bitmap) {
@@ -66,7 +67,7 @@ void TGIFSubImage::ImportBitmap(TBitmap& bitmap) {
   if (paletted) {
     auto kept = std::make_shared<TBitmap>();
     kept->Assign(&bitmap);
-    std::lock_guard<std::recursive_mutex> lock(renderLock);
+    std::lock_guard<std::mutex> lock(renderLock);
     renderedBitmap = std::move(kept);
   }
   auto import = [&] {
@@ -85,7 +86,8 @@ void TGIFSubImage::ImportBitmap(TBitmap& bitmap) {
     return;
   }
   TGIFImage& image = *ownerImage;
-  WithProgress(image, this, gif_texts::kConverting, [&] { return image.PaletteModified(); }, import);
+  WithProgress(
+      image, this, gif_texts::kConverting, [&] { return image.PaletteModified(); }, import);
 }
 
 void TGIFSubImage::ImportPaletted(const TBitmap& bitmap) {

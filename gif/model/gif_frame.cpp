@@ -32,7 +32,7 @@ void TGIFSubImage::Reset() {
   extensionItems->Clear();
   localColors->Reset();
   {
-    std::lock_guard<std::recursive_mutex> lock(renderLock);
+    std::lock_guard<std::mutex> lock(renderLock);
     paletteHandle = nullptr;
   }
   ReleasePixels();
@@ -46,9 +46,7 @@ void TGIFSubImage::Reset() {
   DropRendering();
 }
 
-bool TGIFSubImage::Empty() const {
-  return pixelIndices == nullptr || indexCount == 0 || Width() == 0 || Height() == 0;
-}
+bool TGIFSubImage::Empty() const { return pixelIndices == nullptr || indexCount == 0 || Width() == 0 || Height() == 0; }
 
 int TGIFSubImage::RequiredVersion() const {
   return localColors->SortFlag() || extensionItems->Count() > 0 ? kGIFVersion89a : kGIFVersion87a;
@@ -162,7 +160,7 @@ void TGIFSubImage::CopyFrame(const TGIFSubImage& source) {
     if (TBitmap* rendered = source.RenderedBitmap()) {
       auto copy = std::make_shared<TBitmap>();
       copy->Assign(rendered);
-      std::lock_guard<std::recursive_mutex> lock(renderLock);
+      std::lock_guard<std::mutex> lock(renderLock);
       renderedBitmap = std::move(copy);
     }
   }

@@ -104,10 +104,11 @@ class TGIFSubImage : public TGIFItem {
   bool MaskPending() const;
 
   // Rendering and drawing (frame_rendering.cpp). A painter thread may ask
-  // for a frame's bitmap while the main thread draws the same frame: each
-  // frame builds under its own lock, so a frame is rendered once, and the
-  // bitmaps handed out stay valid while the caller holds them, even when
-  // the frame renders again.
+  // for a frame's bitmap while the main thread draws the same frame: a frame
+  // renders without holding its lock, and the first rendering to finish is
+  // kept (a second one made at the same time is dropped), so every caller
+  // gets the same bitmap; the bitmaps handed out stay valid while the caller
+  // holds them, even when the frame renders again.
 
   // The frame as an 8-bit bitmap with its palette, built on the first
   // request and kept; null for an empty frame. A transparent frame gets its
@@ -146,8 +147,10 @@ class TGIFSubImage : public TGIFItem {
   // The rendering, built first when missing (and rebuilt when a mask is
   // asked for and none was built yet).
   TRendering CurrentRendering(bool want_mask);
-  // Builds renderedBitmap (and the mask) with renderLock held.
-  void RenderLocked(bool report_progress = true);
+  // Renders the frame (reporting progress when asked) and keeps the result
+  // unless another rendering was kept meanwhile; true when this one was
+  // kept.
+  bool Render(bool report_progress);
   PaletteHandle OwnPaletteLocked();
   // Reads the pixel data that follow the descriptor and local table.
   void ReadPixels(TStream& stream);
@@ -170,9 +173,8 @@ class TGIFSubImage : public TGIFItem {
   void ReportRowProgress(int y);
 
   // Guards the render state below (renderedBitmap, maskBitmap, maskPending,
-  // paletteHandle). Recursive: rendering the first frame may ask the image
-  // for its palette, which asks the first frame again.
-  mutable std::recursive_mutex renderLock;
+  // paletteHandle); held for short spans only, never while rendering.
+  mutable std::mutex renderLock;
   std::shared_ptr<TBitmap> renderedBitmap;
   std::shared_ptr<TBitmap> maskBitmap;
   bool maskPending = true;

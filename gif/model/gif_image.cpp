@@ -1,5 +1,7 @@
 #include "gif/model/gif_image.h"
 
+#include <mutex>
+
 #include "gif/base/gif_exception.h"
 #include "gif/base/gif_progress.h"
 #include "gif/colour/fixed_palettes.h"
@@ -16,6 +18,8 @@ namespace {
 // A display of at most 8 bits per pixel shows colours through a palette.
 bool PaletteDisplay() { return ScreenBitsPerPixel() <= 8; }
 
+using Lock = std::lock_guard<std::mutex>;
+
 }  // namespace
 
 TGIFImage::TGIFImage()
@@ -28,7 +32,8 @@ TGIFImage::TGIFImage()
 TGIFImage::~TGIFImage() {
   StopAllPainters();
   Reset();
-  DetachPainters();
+  // Painters still here are those whose step destroys the image: letting go
+  // of them leaves each to its run, which ends without touching the image.
   painterRegistry.reset();
   frameList.reset();
   screenHeader.reset();
@@ -95,21 +100,23 @@ void TGIFImage::CopyImage(TGIFImage& source) {
     warningHandler = std::move(own_warning);
   };
   try {
-    WithProgress(*this, this, gif_texts::kCopying, [] { return false; }, [&] {
-      screenHeader->Assign(source.screenHeader.get());
-      painterPriority = source.painterPriority;
-      backdropColor = source.backdropColor;
-      paintFlags = source.paintFlags;
-      reductionMethod = source.reductionMethod;
-      ditherKind = source.ditherKind;
-      const int count = source.frameList->Count();
-      for (int i = 0; i < count; ++i) {
-        auto frame = std::make_unique<TGIFSubImage>(this);
-        frame->Assign(&source.frameList->Frame(i));
-        AddFrame(std::move(frame));
-        Progress(this, TProgressStage::psRunning, PercentOf(i + 1, count), false, TRect{}, gif_texts::kCopying);
-      }
-    });
+    WithProgress(
+        *this, this, gif_texts::kCopying, [] { return false; },
+        [&] {
+          screenHeader->Assign(source.screenHeader.get());
+          painterPriority = source.painterPriority;
+          backdropColor = source.backdropColor;
+          paintFlags = source.paintFlags;
+          reductionMethod = source.reductionMethod;
+          ditherKind = source.ditherKind;
+          const int count = source.frameList->Count();
+          for (int i = 0; i < count; ++i) {
+            auto frame = std::make_unique<TGIFSubImage>(this);
+            frame->Assign(&source.frameList->Frame(i));
+            AddFrame(std::move(frame));
+            Progress(this, TProgressStage::psRunning, PercentOf(i + 1, count), false, TRect{}, gif_texts::kCopying);
+          }
+        });
   } catch (...) {
     restore();
     throw;
@@ -150,13 +157,66 @@ bool TGIFImage::UsesFixedPalette() const {
          ((paintFlags & gif_paint::kDitherOnPaletteDisplayOnly) == 0 || PaletteDisplay());
 }
 
+PaletteHandle TGIFImage::Palette() const {
+  {
+    Lock lock(renderStateLock);
+    if (renderCachePalette != nullptr) return renderCachePalette;
+    if (paletteHandle != nullptr) return paletteHandle;
+    if (UsesFixedPalette()) {
+      paletteHandle = CreateNetscapePalette();
+      return paletteHandle;
+    }
+    if (screenHeader->GlobalColors().EntryCount() > 0) {
+      paletteHandle = screenHeader->GlobalColors().MakePaletteHandle();
+      return paletteHandle;
+    }
+  }
+  if (frameList->Count() == 0) return nullptr;
+  // Frame 0 without a table of its own would ask the image again: neither
+  // has a palette.
+  if (PaletteHandle first = frameList->Frame(0).OwnPalette()) return first;
+  throw GIFException(gif_texts::kNoColorTable);
+}
+
+void TGIFImage::SetPalette(PaletteHandle palette) {
+  bool drop = false;
+  {
+    Lock lock(renderStateLock);
+    if (palette == paletteHandle) return;
+    paletteHandle = std::move(palette);
+    drop = renderCache != nullptr && !SamePaletteColors(renderCachePalette, paletteHandle);
+  }
+  if (!drop) return;
+  DropRenderCache();
+  SetPaletteModified(true);
+  Changed(this);
+}
+
+void TGIFImage::DrawingSize(int& width, int& height) const {
+  width = Width();
+  height = Height();
+  if ((width == 0 || height == 0) && frameList->Count() > 0) {
+    const TGIFSubImage& first = frameList->Frame(0);
+    if (width == 0) width = first.Left() + first.Width();
+    if (height == 0) height = first.Top() + first.Height();
+  }
+}
+
+void TGIFImage::CheckPictureSize(int width, int height, int bytes_per_pixel) const {
+  const uint64_t bytes =
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * static_cast<uint64_t>(bytes_per_pixel);
+  if (bytes > pictureSizeLimit) throw GIFException(Format(gif_texts::kImageTooLarge, width, height));
+}
+
 void TGIFImage::SaveToStream(TStream& stream) {
-  WithProgress(*this, this, gif_texts::kSaving, [] { return true; }, [&] {
-    screenHeader->SaveToStream(stream);
-    frameList->SaveToStream(stream);
-    TGIFTrailer trailer(this);
-    trailer.SaveToStream(stream);
-  });
+  WithProgress(
+      *this, this, gif_texts::kSaving, [] { return true; },
+      [&] {
+        screenHeader->SaveToStream(stream);
+        frameList->SaveToStream(stream);
+        TGIFTrailer trailer(this);
+        trailer.SaveToStream(stream);
+      });
 }
 
 void TGIFImage::DispatchWarning(TObject* sender, int severity, const std::string& message) {

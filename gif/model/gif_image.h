@@ -19,6 +19,7 @@ class TGIFHeader;
 class TGIFImageList;
 class TGIFPainter;
 class TGIFSubImage;
+class TPainterClock;
 
 // Drawing and animation options of an image (paintFlags).
 namespace gif_paint {
@@ -41,7 +42,7 @@ namespace gif_defaults {
 inline constexpr uint16_t kPaintFlags = 0x060F;
 inline constexpr uint8_t kReductionMethod = 6;  // the fixed 216-colour palette
 inline constexpr int32_t kReductionDepth = 8;
-inline constexpr uint8_t kDitherKind = 0;  // no error diffusion
+inline constexpr uint8_t kDitherKind = 0;   // no error diffusion
 inline constexpr uint8_t kEncoderKind = 0;  // LZW
 inline constexpr uint8_t kPainterPriority = 3;
 inline constexpr int32_t kPlaybackPercent = 100;
@@ -132,19 +133,20 @@ class TGIFImage : public TGraphic {
   // The whole-image bitmap stretched into `rect`, or tiled unscaled.
   void DrawRenderCache(TCanvas& canvas, const TRect& rect);
 
-  // Animation (image_animation.cpp). Makes and registers a painter that
-  // draws on `canvas` in `rect`; `slot` (may be null) then refers to it. A
-  // threaded painter comes back suspended and owned by the thread layer;
-  // an unthreaded one plays to its end here, raises what it kept, and the
-  // result is null. Null also for an empty image or rectangle.
-  TGIFPainter* StartPainter(TGIFPainter** slot, TCanvas* canvas, uint16_t flags, const TRect& rect);
+  // Animation (image_animation.cpp). Makes a painter that draws on
+  // `canvas` in `rect`, owned by the image (and the one the draw started
+  // when `active`). A threaded painter comes back suspended, as a handle
+  // that expires with the painter; an unthreaded one plays to its end here,
+  // raises what it kept, and the handle is empty. Empty also for an empty
+  // image or rectangle.
+  std::weak_ptr<TGIFPainter> StartPainter(TCanvas* canvas, uint16_t flags, const TRect& rect, bool active = false);
   // Stops the painter the draw started and waits for its end (serving the
   // main thread's queue), then drops the whole-image bitmap.
   void StopActivePainter();
   // Stops every painter of the image and waits for the threaded ones.
   void StopAllPainters();
   // The painter the draw started, or null (main thread).
-  TGIFPainter* ActivePainter() const { return activePainter; }
+  TGIFPainter* ActivePainter() const;
 
   // The size drawing lays the frames out in: the logical screen, except that
   // a side of 0 (which would scale every frame to nothing) takes frame 0's
@@ -176,6 +178,8 @@ class TGIFImage : public TGraphic {
   // (the picture layer's limit). Larger ones are refused before anything is
   // allocated, so that a few bytes of a damaged file never ask for more.
   uint64_t pictureSizeLimit = kMaxBitmapBytes;
+  // The clock painters play by; null for the machine's steady clock.
+  std::shared_ptr<TPainterClock> painterClock;
 
  protected:
   // A bitmap target receives the whole-image bitmap; anything else is the
@@ -187,9 +191,6 @@ class TGIFImage : public TGraphic {
   // Asks the active painter to stop and, on the main thread, waits for its
   // end unless one of its steps is what called.
   void EndActivePainter();
-  // At destruction: painters still registered (their step is what destroys
-  // the image) forget it.
-  void DetachPainters();
   // The draw of an image that plays its frames.
   void DrawAnimated(TCanvas& canvas, const TRect& rect);
   // The whole-image bitmap, blank, of the drawing size.
@@ -206,7 +207,6 @@ class TGIFImage : public TGraphic {
   mutable std::mutex renderStateLock;
   mutable PaletteHandle paletteHandle;
   std::unique_ptr<TGIFPainterRegistry> painterRegistry;
-  TGIFPainter* activePainter = nullptr;  // owned by the thread layer or by StartPainter
   std::unique_ptr<TBitmap> renderCache;
   PaletteHandle renderCachePalette;
 };

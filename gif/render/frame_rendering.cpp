@@ -27,7 +27,7 @@ namespace mirelo {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<std::mutex>;
 
 // Progress is reported before every 32nd row.
 constexpr int kProgressRows = 32;
@@ -48,7 +48,8 @@ class TMaskBuilder {
   }
   // Every pixel of row y that holds `index`.
   void SetWhere(const uint8_t* row, int y, uint8_t index) {
-    for (const uint8_t* p = row; (p = static_cast<const uint8_t*>(std::memchr(p, index, row + width_ - p))) != nullptr; ++p)
+    for (const uint8_t* p = row; (p = static_cast<const uint8_t*>(std::memchr(p, index, row + width_ - p))) != nullptr;
+         ++p)
       Set(static_cast<int>(p - row), y);
   }
   // The mask, or null when no bit was set.
@@ -111,6 +112,31 @@ void RenderDithered(std::span<const uint8_t> pixels, int width, int height, cons
     }
     engine.NextRow();
   }
+}
+
+// What a rendering of a frame works from, gathered before it starts.
+struct TRenderInput {
+  std::span<const uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+  const TColorTable* colors = nullptr;  // the frame's active table
+  PaletteHandle palette;                // the bitmap's palette
+  bool dither = false;                  // to the fixed 216-colour palette
+  int transparent = -1;                 // the index masked, or -1 for no mask
+};
+
+// The frame's indices as an 8-bit bitmap with the input's palette; the
+// transparent pixels go to `mask`.
+std::shared_ptr<TBitmap> RenderFrame(const TRenderInput& input, TMaskBuilder& mask, const TRowProgress& progress) {
+  auto bitmap = std::make_shared<TBitmap>();
+  TDIBWriter writer(*bitmap, TPixelFormat::pf8bit, input.width, input.height, input.palette);
+  if (input.dither) {
+    RenderDithered(input.pixels, input.width, input.height, *input.colors, writer, mask, input.transparent, progress);
+  } else {
+    RenderPlain(input.pixels, input.width, input.height, writer, mask, input.transparent, progress);
+  }
+  writer.Finish();
+  return bitmap;
 }
 
 }  // namespace
@@ -183,71 +209,80 @@ void TGIFSubImage::SetPalette(PaletteHandle palette) {
 std::shared_ptr<TBitmap> TGIFSubImage::EnsureBitmap() { return CurrentRendering(false).bitmap; }
 
 bool TGIFSubImage::RenderQuietly() {
-  Lock lock(renderLock);
-  if (renderedBitmap != nullptr || Empty()) return false;
-  RenderLocked(false);
-  return renderedBitmap != nullptr;
+  {
+    Lock lock(renderLock);
+    if (renderedBitmap != nullptr || Empty()) return false;
+  }
+  return Render(false);
 }
 
 bool TGIFSubImage::EnsureMask() { return CurrentRendering(true).mask != nullptr; }
 
 TGIFSubImage::TRendering TGIFSubImage::CurrentRendering(bool want_mask) {
-  bool changed = false;
-  TRendering rendering;
   {
     Lock lock(renderLock);
     // A bitmap not made by rendering (the one kept from an import) has no
     // mask yet: a transparent draw renders the frame again.
     if (want_mask && maskPending && hasTransparency) renderedBitmap.reset();
-    if (renderedBitmap == nullptr && !Empty()) {
-      RenderLocked();
-      changed = renderedBitmap != nullptr && ownerImage != nullptr && ownerImage->PaletteModified();
-    }
-    rendering = {renderedBitmap, maskBitmap};
+    if (renderedBitmap != nullptr || Empty()) return {renderedBitmap, maskBitmap};
   }
-  if (changed) ownerImage->Changed(this);
-  return rendering;
+  const bool kept = Render(true);
+  if (kept && ownerImage != nullptr && ownerImage->PaletteModified()) ownerImage->Changed(this);
+  Lock lock(renderLock);
+  return {renderedBitmap, maskBitmap};
 }
 
-void TGIFSubImage::RenderLocked(bool report_progress) {
+bool TGIFSubImage::Render(bool report_progress) {
   TGIFImage* image = ownerImage;
   const auto notify = [&](TProgressStage stage, uint8_t percent, bool redraw) {
-    if (image != nullptr && report_progress) image->Progress(this, stage, percent, redraw, TRect{}, gif_texts::kRendering);
+    if (image != nullptr && report_progress)
+      image->Progress(this, stage, percent, redraw, TRect{}, gif_texts::kRendering);
   };
+  const auto redraw_at_end = [&] { return report_progress && image != nullptr && image->PaletteModified(); };
   notify(TProgressStage::psStarting, 0, false);
+  bool kept = false;
   try {
+    TRenderInput input;
+    PaletteHandle own;
+    {
+      Lock lock(renderLock);
+      own = OwnPaletteLocked();
+      if (maskPending && hasTransparency && controlBlock != nullptr)
+        input.transparent = controlBlock->TransparentColorIndex();
+    }
     // The palette first: a frame without any colour table cannot be
-    // rendered, and nothing has changed when that is found.
-    const PaletteHandle own = OwnPaletteLocked();
-    const PaletteHandle palette = own != nullptr ? own : image != nullptr ? image->Palette() : nullptr;
-    const bool mask_wanted = maskPending && hasTransparency && controlBlock != nullptr;
-    maskPending = false;
-    const int transparent = mask_wanted ? controlBlock->TransparentColorIndex() : -1;
-    TMaskBuilder mask(Width(), Height());
-
+    // rendered, and nothing has changed when that is found. The image's
+    // palette is asked without this frame's lock held (it may ask frame 0).
+    input.palette = own != nullptr ? own : image != nullptr ? image->Palette() : nullptr;
+    input.pixels = PixelIndices();
+    input.width = Width();
+    input.height = Height();
+    input.colors = &ActiveColors().Table();
+    input.dither = image != nullptr && image->UsesFixedPalette();
     const TRowProgress progress = [&](int y) {
       if (y % kProgressRows == 0) notify(TProgressStage::psRunning, PercentOf(y, Height()), false);
     };
-    auto bitmap = std::make_shared<TBitmap>();
-    TDIBWriter writer(*bitmap, TPixelFormat::pf8bit, Width(), Height(), palette);
-    const std::span<const uint8_t> pixels = PixelIndices();
-    if (image != nullptr && image->UsesFixedPalette()) {
-      RenderDithered(pixels, Width(), Height(), ActiveColors().Table(), writer, mask, transparent, progress);
-    } else {
-      RenderPlain(pixels, Width(), Height(), writer, mask, transparent, progress);
+    TMaskBuilder mask(input.width, input.height);
+    std::shared_ptr<TBitmap> bitmap = RenderFrame(input, mask, progress);
+    // Rendered without the lock: when another thread rendered the frame
+    // meanwhile, its bitmap stays and this one is dropped.
+    Lock lock(renderLock);
+    if (renderedBitmap == nullptr) {
+      renderedBitmap = std::move(bitmap);
+      if (input.transparent >= 0) maskBitmap = mask.Take();
+      maskPending = false;
+      kept = true;
     }
-    writer.Finish();
-    if (mask_wanted) maskBitmap = mask.Take();
-    renderedBitmap = std::move(bitmap);
   } catch (const EAbort&) {
     // A silent abort leaves the frame without a bitmap.
-    notify(TProgressStage::psEnding, 0, report_progress && image != nullptr && image->PaletteModified());
-    return;
+    notify(TProgressStage::psEnding, 0, redraw_at_end());
+    return false;
   } catch (...) {
-    notify(TProgressStage::psEnding, 0, report_progress && image != nullptr && image->PaletteModified());
+    notify(TProgressStage::psEnding, 0, redraw_at_end());
     throw;
   }
-  notify(TProgressStage::psEnding, 100, report_progress && image != nullptr && image->PaletteModified());
+  notify(TProgressStage::psEnding, 100, redraw_at_end());
+  return kept;
 }
 
 TRect TGIFSubImage::FrameRectIn(const TRect& dest) const {

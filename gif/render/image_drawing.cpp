@@ -1,10 +1,9 @@
-// The whole image on a canvas: its display palette, the draw of a still
-// image (frame 0), and the whole-image bitmap kept for assignments, the
-// clipboard and the animation painter.
+// The whole image on a canvas: the draw of a still image (frame 0), and the
+// whole-image bitmap kept for assignments, the clipboard and the animation
+// painter.
 #include <mutex>
 
-#include "gif/base/gif_exception.h"
-#include "gif/colour/fixed_palettes.h"
+#include "gif/base/scoped_value.h"
 #include "gif/model/gif_frame.h"
 #include "gif/model/gif_header.h"
 #include "gif/model/gif_image.h"
@@ -23,74 +22,12 @@ using Lock = std::lock_guard<std::mutex>;
 // of their own keep their colours on it.
 constexpr int kRenderCacheBytesPerPixel = 4;
 
-// Sets a flag for the lifetime of the guard.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagGuard() { flag_ = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
-
-PaletteHandle TGIFImage::Palette() const {
-  {
-    Lock lock(renderStateLock);
-    if (renderCachePalette != nullptr) return renderCachePalette;
-    if (paletteHandle != nullptr) return paletteHandle;
-    if (UsesFixedPalette()) {
-      paletteHandle = CreateNetscapePalette();
-      return paletteHandle;
-    }
-    if (screenHeader->GlobalColors().EntryCount() > 0) {
-      paletteHandle = screenHeader->GlobalColors().MakePaletteHandle();
-      return paletteHandle;
-    }
-  }
-  if (frameList->Count() == 0) return nullptr;
-  // Frame 0 without a table of its own would ask the image again: neither
-  // has a palette.
-  if (PaletteHandle first = frameList->Frame(0).OwnPalette()) return first;
-  throw GIFException(gif_texts::kNoColorTable);
-}
-
-void TGIFImage::SetPalette(PaletteHandle palette) {
-  bool drop = false;
-  {
-    Lock lock(renderStateLock);
-    if (palette == paletteHandle) return;
-    paletteHandle = std::move(palette);
-    drop = renderCache != nullptr && !SamePaletteColors(renderCachePalette, paletteHandle);
-  }
-  if (!drop) return;
-  DropRenderCache();
-  SetPaletteModified(true);
-  Changed(this);
-}
-
-void TGIFImage::DrawingSize(int& width, int& height) const {
-  width = Width();
-  height = Height();
-  if ((width == 0 || height == 0) && frameList->Count() > 0) {
-    const TGIFSubImage& first = frameList->Frame(0);
-    if (width == 0) width = first.Left() + first.Width();
-    if (height == 0) height = first.Top() + first.Height();
-  }
-}
-
-void TGIFImage::CheckPictureSize(int width, int height, int bytes_per_pixel) const {
-  const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * static_cast<uint64_t>(bytes_per_pixel);
-  if (bytes > pictureSizeLimit) throw GIFException(Format(gif_texts::kImageTooLarge, width, height));
-}
 
 void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
   // A draw that starts while one runs (a nested repaint) does nothing.
   if (paintingNow || Empty()) return;
-  FlagGuard painting(paintingNow);
+  const TScopedValue<bool> painting(paintingNow, true);
   if (frameList->Count() > 1 && (paintFlags & gif_paint::kAnimate) != 0) {
     DrawAnimated(canvas, rect);
     return;

@@ -1,9 +1,10 @@
 // The main window's rules that need no window: masks, folders of chosen
 // files, message texts and the status text after a folder change.
+#include "core/window_rules.h"
+
 #include <gtest/gtest.h>
 
 #include "core/conversion.h"
-#include "core/window_rules.h"
 #include "core/window_texts.h"
 
 namespace mirelo {
@@ -18,12 +19,6 @@ TEST(WindowRules, MasksFollowTheOutputKind) {
   EXPECT_STREQ(FolderDialogMask(kConvKindPng), "*.png;*.PNG");
   EXPECT_STREQ(FolderDialogMask(kConvKindGif), "*.gif;*.GIF");
   EXPECT_STREQ(FolderDialogMask(-1), "*.jpg;*.JPG");
-}
-
-TEST(WindowRules, TheFolderOfAChosenFile) {
-  EXPECT_EQ(FolderOfFile("/home/u/Pics/a.bmp"), "/home/u/Pics");
-  EXPECT_EQ(FolderOfFile("/a.bmp"), "/") << "the root keeps its separator";
-  EXPECT_EQ(FolderOfFile("a.bmp"), "");
 }
 
 TEST(WindowRules, StatusAfterAHistoryBoxChange) {

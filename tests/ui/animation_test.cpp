@@ -1,20 +1,23 @@
 // An animated GIF in the result pane plays from the image's change reports
 // alone, the window answers clicks while it plays, and closing the window
-// with a painter running ends it at once.
+// with a painter running wakes it from its wait and ends it. The animation
+// plays on a clock of the test's, which moves only when the test says so.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QToolButton>
+#include <chrono>
+#include <functional>
 #include <memory>
-#include <set>
 
 #include "gif/gifimage.h"
 #include "platform/thread.h"
+#include "tests/support/fake_painter_clock.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/Pictra_f.h"
 #include "ui/image_pane.h"
-#include "tests/ui/main_window_fixture.h"
 
 namespace mirelo::testing {
 namespace {
@@ -47,44 +50,59 @@ void WriteAnimation(const std::string& path) {
   image.SaveToFile(path);
 }
 
-// Runs the event loop for `ms` milliseconds.
-void RunEvents(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+// Runs the event loop until `done()` holds; false when it did not come
+// within a patience that only a failing test uses up.
+bool RunEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer patience;
+  patience.start();
+  while (!done()) {
+    if (patience.elapsed() > 5000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
 }
+
+QRgb CentreOf(TImage& pane) { return pane.grab().toImage().pixel(pane.width() / 2, pane.height() / 2); }
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
 
 class AnimationTest : public MainWindowTest {
  protected:
-  // Opens the window with the animation in the result pane and runs the
-  // event loop until the pane has shown both colours.
+  // Opens the window with the animation in the result pane, playing on
+  // `clock`, and runs the event loop until the pane shows the first frame.
   TImage& PlayInResultPane() {
     const std::string path = Folder("gifs") + "/anim.gif";
     WriteAnimation(path);
     TImage* pane = Open().img_OutPicture;
     pane->Picture().LoadFromFile(path);
-    std::set<QRgb> colours;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && colours.size() < 2) {
-      RunEvents(30);
-      colours.insert(pane->grab().toImage().pixel(pane->width() / 2, pane->height() / 2));
-    }
-    EXPECT_EQ(colours, (std::set<QRgb>{qRgb(255, 0, 0), qRgb(0, 0, 255)}));
+    auto* image = dynamic_cast<TGIFImage*>(pane->Picture().Graphic());
+    EXPECT_NE(image, nullptr);
+    if (image != nullptr) image->painterClock = clock;
+    EXPECT_TRUE(RunEventsUntil([&] { return CentreOf(*pane) == kRed; }));
     return *pane;
   }
+  // Once the painter waits out the frame shown, moves the clock to the
+  // frame's end and runs the event loop until the pane shows `colour`.
+  void NextFrameShows(TImage& pane, QRgb colour) {
+    ASSERT_TRUE(RunEventsUntil([&] { return clock->Waiting() > 0; }));
+    clock->Advance(std::chrono::milliseconds(50));
+    ASSERT_TRUE(RunEventsUntil([&] { return CentreOf(pane) == colour; }));
+  }
+
+  std::shared_ptr<FakePainterClock> clock = std::make_shared<FakePainterClock>(FakePainterClock::Mode::kHeld);
 };
 
 TEST_F(AnimationTest, PlaysInTheResultPaneWhileTheWindowAnswersAndEndsWithIt) {
   TImage& pane = PlayInResultPane();
   TForm1& form = *form_;
-  // Only the event loop runs now: the painter's change reports repaint the
-  // pane, about ten frames in half a second.
+  // Only the event loop runs now: each frame the clock reaches repaints the
+  // pane through the painter's change reports.
   PaintCounter counter;
   pane.installEventFilter(&counter);
-  RunEvents(500);
+  for (int frame = 1; frame <= 10; ++frame) NextFrameShows(pane, frame % 2 == 1 ? kBlue : kRed);
   pane.removeEventFilter(&counter);
-  EXPECT_GE(counter.paints, 4);
+  EXPECT_GE(counter.paints, 10);
 
   // A click is answered while it plays.
   const bool grayscale = form.spbtn_ImgGrayscale->isChecked();
@@ -92,28 +110,29 @@ TEST_F(AnimationTest, PlaysInTheResultPaneWhileTheWindowAnswersAndEndsWithIt) {
   QApplication::processEvents();
   EXPECT_NE(form.spbtn_ImgGrayscale->isChecked(), grayscale);
 
-  // Closing the window with the painter running.
+  // Closing the window while the painter waits out a frame the clock will
+  // not reach: the close wakes it, and it has ended when the close returns.
+  ASSERT_TRUE(RunEventsUntil([&] { return clock->Waiting() > 0; }));
   EXPECT_EQ(TThread::ReleasedThreadCount(), 1);
   form.close();
-  QElapsedTimer closing;
-  closing.start();
   form_.reset();
-  EXPECT_LT(closing.elapsed(), 100);
+  EXPECT_EQ(clock->WokenWaits(), 1);
+  EXPECT_EQ(clock->Waiting(), 0);
   EXPECT_EQ(TThread::ReleasedThreadCount(), 0);
 }
 
 TEST_F(AnimationTest, ProgramShutDownEndsThePainterBeforeTheWindowGoes) {
   TImage& pane = PlayInResultPane();
-  // What the program does once its event loop has returned.
-  QElapsedTimer stopping;
-  stopping.start();
+  NextFrameShows(pane, kBlue);
+  ASSERT_TRUE(RunEventsUntil([&] { return clock->Waiting() > 0; }));
+  // What the program does once its event loop has returned: the painter is
+  // woken from its wait and ends.
   TThread::EndReleasedThreads();
-  EXPECT_LT(stopping.elapsed(), 100);
+  EXPECT_EQ(clock->WokenWaits(), 1);
   EXPECT_EQ(TThread::ReleasedThreadCount(), 0);
   // The last frame drawn stays in the pane.
   EXPECT_TRUE(pane.ShowsPicture());
-  const QRgb shown = pane.grab().toImage().pixel(pane.width() / 2, pane.height() / 2);
-  EXPECT_TRUE(shown == qRgb(255, 0, 0) || shown == qRgb(0, 0, 255));
+  EXPECT_EQ(CentreOf(pane), kBlue);
   form_.reset();
 }
 

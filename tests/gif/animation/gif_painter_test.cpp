@@ -1,7 +1,11 @@
 // The animation painter: loop counts, delays and speeds, disposal methods,
 // drawing while playing, stopping while a painter waits, failures on the
 // painter's thread, and the pygif animations frame by frame. The test's own
-// thread is the main thread and serves the painters' steps itself.
+// thread is the main thread and serves the painters' steps itself; the
+// painters play on a clock of the test's, so delays are exact and no check
+// depends on how fast the machine is.
+#include "gif/animation/gif_painter.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,33 +15,35 @@
 #include <string>
 #include <vector>
 
-#include "gif/animation/gif_painter.h"
 #include "gif/animation/painter_timing.h"
 #include "gif/gifimage.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/main_thread_queue.h"
+#include "platform/thread.h"
 #include "tests/gif/model_test_support.h"
 #include "tests/platform/main_thread_fixture.h"
 #include "tests/support/bitmap_pixels.h"
+#include "tests/support/fake_painter_clock.h"
 
 namespace mirelo::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using ClockMode = FakePainterClock::Mode;
 
 const TColor kCanvasColor = RGB(10, 20, 30);
-// Long enough for any step of a loaded machine, short against a 10 s delay.
+// Long enough for any step of a loaded machine: only a failing test waits
+// this long.
 constexpr milliseconds kPatience{5000};
 
 struct FrameSpec {
   int left, top, width, height;
   std::vector<TColor> colors;  // empty: no local table
   Bytes pixels;
-  int delay = -1;     // -1: no graphic control extension
+  int delay = -1;  // -1: no graphic control extension
   int disposal = 1;
-  int loop = -1;      // >= 0: a looping extension with this count before the frame
+  int loop = -1;  // >= 0: a looping extension with this count before the frame
 };
 
 void AddFrame(TGIFImage& image, const FrameSpec& spec) {
@@ -73,14 +79,16 @@ std::vector<FrameSpec> Solid(const std::vector<TColor>& colors, int delay, int l
   return frames;
 }
 
-
-// What an image's painter did, heard through its handlers (on this thread).
+// What an image's painter did, heard through its handlers (on this thread),
+// with the image playing on `clock`.
 struct Recorder {
-  explicit Recorder(TGIFImage& image) : image_(image) {
+  explicit Recorder(TGIFImage& image, ClockMode mode = ClockMode::kJumps)
+      : image_(image), clock(std::make_shared<FakePainterClock>(mode)) {
+    image.painterClock = clock;
     image.afterPaintHandler = [this](TObject* sender) {
       auto* painter = static_cast<TGIFPainter*>(sender);
       shown.push_back(painter->frameIndex);
-      times.push_back(Clock::now());
+      times.push_back(clock->Now());
       pictures.push_back(PixelsOf(*image_.RenderCache()));
       if (stopAfter > 0 && static_cast<int>(shown.size()) >= stopAfter) painter->RequestStop();
     };
@@ -103,12 +111,17 @@ struct Recorder {
   void ServeUntilShown(size_t count) {
     ASSERT_TRUE(MainThreadQueue().ServeUntil([&] { return shown.size() >= count; }, kPatience));
   }
+  // Serves the queue until a painter is blocked in a wait of the clock.
+  void ServeUntilWaiting() {
+    ASSERT_TRUE(MainThreadQueue().ServeUntil([&] { return clock->Waiting() > 0; }, kPatience));
+  }
   double Interval(size_t i) const { return Milliseconds(times.at(i) - times.at(i - 1)); }
 
   TGIFImage& image_;
+  std::shared_ptr<FakePainterClock> clock;
   std::unique_ptr<TBitmap> canvas;
   std::vector<int> shown;
-  std::vector<Clock::time_point> times;
+  std::vector<TPainterClock::TimePoint> times;
   std::vector<std::vector<TColor>> pictures;
   int loops = 0;
   bool ended = false;
@@ -128,7 +141,7 @@ TEST(GIFPainterTiming, DelaysAndPlannedWaits) {
     bool threaded;
     int units;
   };
-  const Case cases[] = {{-1, true, 10}, {0, true, 10}, {1, true, 3},       {2, false, 3},
+  const Case cases[] = {{-1, true, 10}, {0, true, 10},  {1, true, 3},       {2, false, 3},
                         {3, true, 3},   {50, true, 50}, {2000, true, 2000}, {2000, false, 1000}};
   for (const Case& c : cases) {
     TGIFImage image;
@@ -141,7 +154,7 @@ TEST(GIFPainterTiming, DelaysAndPlannedWaits) {
   EXPECT_EQ(PlannedWaitMilliseconds(50, 0, 200), 250);
   EXPECT_EQ(PlannedWaitMilliseconds(50, 41, 100), 480);  // half the overrun, truncated
   EXPECT_EQ(PlannedWaitMilliseconds(3, -7, 100), 33);
-  EXPECT_EQ(PlannedWaitMilliseconds(1, 0, 300), 3);       // 10 × 100 / 300 rounded
+  EXPECT_EQ(PlannedWaitMilliseconds(1, 0, 300), 3);  // 10 × 100 / 300 rounded
   EXPECT_EQ(PlannedWaitMilliseconds(1, 100, 100), -40);
 }
 
@@ -152,7 +165,7 @@ TEST_F(GIFPainterTest, TwoFramesWithoutLoopExtensionPlayOnce) {
   ASSERT_TRUE(record.PlayToEnd());
   EXPECT_EQ(record.shown, (std::vector<int>{0, 1}));
   EXPECT_TRUE(record.ended);
-  EXPECT_GE(record.Interval(1), 45.0);
+  EXPECT_EQ(record.Interval(1), 50.0);
   // The last frame stays, and a repaint shows it.
   EXPECT_EQ(PixelsOf(*image->RenderCache()), (std::vector<TColor>{clBlue}));
   TBitmap screen(2, 2, TPixelFormat::pf32bit);
@@ -190,15 +203,12 @@ TEST_F(GIFPainterTest, DelaysAndSpeedsAsMeasured) {
   struct Case {
     int speed;
     std::vector<int> delays;  // -1: no control extension
-    std::vector<double> at_least_ms;
-    double at_most_total_ms;
+    std::vector<double> intervals_ms;
   };
   const Case cases[] = {
-      // 1 unit → 3 (30 ms); none → 10 (100 ms). The bounds leave room for
-      // the half of a late frame's overrun that the next wait gives back.
-      {100, {1, -1, 1}, {20, 80}, 2000},
-      {200, {10, 10}, {35}, 98},  // twice as fast: 50 ms, not 100
-      {-1, {100, 100, 100}, {0, 0}, 400},  // no waiting at all
+      {100, {1, -1, 1}, {30, 100}},   // 1 unit → 3 (30 ms); none → 10 (100 ms)
+      {200, {10, 10}, {50}},          // twice as fast: 50 ms, not 100
+      {-1, {100, 100, 100}, {0, 0}},  // no waiting at all
   };
   for (const Case& c : cases) {
     std::vector<FrameSpec> frames;
@@ -206,24 +216,39 @@ TEST_F(GIFPainterTest, DelaysAndSpeedsAsMeasured) {
     auto image = MakeImage(frames);
     image->playbackPercent = c.speed;
     Recorder record(*image);
-    const Clock::time_point start = Clock::now();
     ASSERT_TRUE(record.PlayToEnd());
     ASSERT_EQ(record.shown.size(), c.delays.size());
-    for (size_t i = 1; i < record.shown.size(); ++i) EXPECT_GE(record.Interval(i), c.at_least_ms[i - 1]) << i;
-    EXPECT_LT(Milliseconds(Clock::now() - start), c.at_most_total_ms);
+    for (size_t i = 1; i < record.shown.size(); ++i) EXPECT_EQ(record.Interval(i), c.intervals_ms[i - 1]) << i;
   }
+}
+
+TEST_F(GIFPainterTest, SlowFramesGiveBackHalfTheirOverrun) {
+  // Frames of 50 ms whose drawing takes 40 ms of the clock: the next wait
+  // is shortened by half the overrun.
+  auto image = MakeImage(Solid({clRed, clBlue, clWhite}, 5));
+  Recorder record(*image);
+  image->paintHandler = [&](TObject*) { record.clock->Advance(milliseconds(40)); };
+  ASSERT_TRUE(record.PlayToEnd());
+  ASSERT_EQ(record.shown.size(), 3u);
+  // Each frame comes 40 ms later than planned, so each wait is 50 − 40 / 2
+  // = 30 ms, and 40 ms of drawing follow it.
+  EXPECT_EQ(record.Interval(1), 70.0);
+  EXPECT_EQ(record.Interval(2), 70.0);
 }
 
 TEST_F(GIFPainterTest, SpeedZeroShowsTheFirstFrameAndWaitsUntilStopped) {
   auto image = MakeImage(Solid({clRed, clBlue}, 1));
   image->playbackPercent = 0;
-  Recorder record(*image);
+  Recorder record(*image, ClockMode::kHeld);
   record.Play();
-  EXPECT_FALSE(MainThreadQueue().ServeUntil([&] { return record.shown.size() > 1; }, milliseconds(150)));
+  record.ServeUntilShown(1);
+  // Blocked in a wait without an end: no other frame can come.
+  record.ServeUntilWaiting();
   EXPECT_EQ(record.shown, (std::vector<int>{0}));
-  const Clock::time_point start = Clock::now();
   image->StopAllPainters();
-  EXPECT_LT(Milliseconds(Clock::now() - start), 100.0);
+  // The stop woke the wait; the clock never moved.
+  EXPECT_EQ(record.clock->WokenWaits(), 1);
+  EXPECT_EQ(record.clock->Elapsed(), milliseconds(0));
   EXPECT_EQ(image->ActivePainter(), nullptr);
 }
 
@@ -251,7 +276,10 @@ TEST_F(GIFPainterTest, DisposalMethods) {
       {"disposal 2, opaque", restore_background, opaque, clLime, {{clRed, clRed, c}, {clLime, clLime, clBlue}}},
       // Frame 1 is drawn on the target only; frame 2 comes from the picture
       // before it.
-      {"disposal 3 after 1", previous_after_keep, once, clNone,
+      {"disposal 3 after 1",
+       previous_after_keep,
+       once,
+       clNone,
        {{clRed, clRed, clRed}, {clBlue, clRed, clRed}, {clRed, clRed, clWhite}}},
   };
   for (const Case& k : cases) {
@@ -283,15 +311,16 @@ TEST_F(GIFPainterTest, DrawingAgainWhilePlayingOnlyCopiesTheCache) {
   image->StopAllPainters();
 }
 
-TEST_F(GIFPainterTest, ResetReplaceOrDestroyWhileWaitingReturnsPromptly) {
+TEST_F(GIFPainterTest, ResetReplaceOrDestroyWhileWaitingWakesThePainter) {
   enum class Way { kReset, kReplace, kDestroy, kAddFrame };
   for (Way way : {Way::kReset, Way::kReplace, Way::kDestroy, Way::kAddFrame}) {
     auto image = MakeImage(Solid({clRed, clBlue}, 1000));  // 10 s each
-    Recorder record(*image);
+    Recorder record(*image, ClockMode::kHeld);
+    const std::shared_ptr<FakePainterClock> clock = record.clock;
     record.Play();
     record.ServeUntilShown(1);
+    record.ServeUntilWaiting();
     ASSERT_NE(image->ActivePainter(), nullptr);
-    const Clock::time_point start = Clock::now();
     switch (way) {
       case Way::kReset: image->Reset(); break;
       case Way::kReplace: {
@@ -303,12 +332,35 @@ TEST_F(GIFPainterTest, ResetReplaceOrDestroyWhileWaitingReturnsPromptly) {
       case Way::kDestroy: image.reset(); break;
       case Way::kAddFrame: AddFrame(*image, {0, 0, 1, 1, {clWhite}, {0}, -1, 1, -1}); break;
     }
-    EXPECT_LT(Milliseconds(Clock::now() - start), 100.0) << static_cast<int>(way);
+    // Back without the 10 s passing on the painter's clock: the painter's
+    // wait was woken, and the painter has ended.
+    EXPECT_EQ(clock->WokenWaits(), 1) << static_cast<int>(way);
+    EXPECT_EQ(clock->Elapsed(), milliseconds(0)) << static_cast<int>(way);
+    EXPECT_EQ(clock->Waiting(), 0) << static_cast<int>(way);
     if (image) {
       EXPECT_EQ(image->ActivePainter(), nullptr);
     }
   }
   EXPECT_EQ(TThread::ReleasedThreadCount(), 0);
+}
+
+TEST_F(GIFPainterTest, AHandlerThatDestroysTheImageEndsThePainterWithIt) {
+  // The image owns its painter; the painter's run holds it until it ends,
+  // without touching the image again.
+  auto image = MakeImage(Solid({clRed, clBlue, clWhite}, 1, 0));  // loops for ever
+  image->painterClock = std::make_shared<FakePainterClock>(ClockMode::kJumps);
+  int shown = 0;
+  bool ended = false;
+  image->afterPaintHandler = [&](TObject*) {
+    if (++shown == 2) image.reset();
+  };
+  image->endHandler = [&](TObject*) { ended = true; };
+  TBitmap canvas(1, 1, TPixelFormat::pf32bit);
+  image->Draw(canvas.Canvas(), Rect(0, 0, 1, 1));
+  ASSERT_TRUE(MainThreadQueue().ServeUntil([] { return TThread::ReleasedThreadCount() == 0; }, kPatience));
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(shown, 2);
+  EXPECT_FALSE(ended);  // nothing is delivered once the image is gone
 }
 
 TEST_F(GIFPainterTest, AFailureOnThePainterThreadIsReportedOnceAndEndsIt) {
