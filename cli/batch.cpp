@@ -12,6 +12,7 @@
 
 #include "cli/input_file.h"
 #include "core/conversion.h"
+#include "core/picture_loading.h"
 #include "core/picture_probe.h"
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
@@ -146,7 +147,7 @@ std::string ConvertOne(const SourceFile& source_file, const std::string& target,
   // What the window's source preview would hold: the picture the loader
   // reads, as a bitmap.
   TPicture source;
-  source.LoadFromOpenFile(input, file.Stream());
+  LoadPictureToConvert(source, input, file.Stream());
   if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(source.Graphic()); jpeg != nullptr && jpeg->EndedEarly())
     throw Exception("the file ended early: the picture is incomplete");
   if (dynamic_cast<TBitmap*>(source.Graphic()) == nullptr) {

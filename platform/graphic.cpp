@@ -56,6 +56,11 @@ void TGraphic::SaveToClipboardFormat(TClipboardFormat&, TClipboardData&, Palette
   throw EInvalidGraphic(texts::kUnsupportedClipboardFormat);
 }
 
+void TGraphic::NoteReadWarning(std::string text) {
+  if (std::find(read_warnings_.begin(), read_warnings_.end(), text) == read_warnings_.end())
+    read_warnings_.push_back(std::move(text));
+}
+
 void TGraphic::SetModified(bool value) {
   if (value) {
     Changed(this);

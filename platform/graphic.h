@@ -106,7 +106,21 @@ class TGraphic : public TPersistent {
   void Progress(TObject* sender, TProgressStage stage, uint8_t percent, bool redraw_now, const TRect& rect,
                 const std::string& message);
 
+  // What the last load had to guess: damage a reader passed over so that
+  // the picture could still be shown (data that ended early, a corrupt
+  // stretch of data, a missing palette), one text each, in the order met.
+  // Empty when the file was read as it is meant. A viewer shows the picture
+  // anyway; a converter must not pass it off as the file's whole picture.
+  const std::vector<std::string>& ReadWarnings() const { return read_warnings_; }
+
+ protected:
+  // For the codecs: a load starts with ClearReadWarnings and notes each
+  // guess as it makes it (a text already noted is not repeated).
+  void ClearReadWarnings() { read_warnings_.clear(); }
+  void NoteReadWarning(std::string text);
+
  private:
+  std::vector<std::string> read_warnings_;
   bool transparent_ = false;
   bool modified_ = false;
   bool palette_modified_ = false;

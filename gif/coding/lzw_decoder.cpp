@@ -117,10 +117,14 @@ class TPixelSpans {
     end = at + width_;
     return true;
   }
-  // Gives every pixel from `at` on the fill value.
-  void FillRest(uint8_t fill) {
-    do std::fill(at, end, fill);
-    while (Next());
+  // Gives every pixel from `at` on the fill value; true when there was one.
+  bool FillRest(uint8_t fill) {
+    bool filled = false;
+    do {
+      filled = filled || at != end;
+      std::fill(at, end, fill);
+    } while (Next());
+    return filled;
   }
 
   uint8_t* at = nullptr;
@@ -143,7 +147,10 @@ class TLZWDecoder {
   void Decode(TPixelSpans& spans) {
     const int code_size = input_.ReadByte();
     // Data that end before the code size byte leave the fill value.
-    if (code_size < 0) return;
+    if (code_size < 0) {
+      ranOut_ = true;
+      return;
+    }
     if (code_size > kMaxMinCodeSize) throw GIFException(gif_texts::kInvalidData);
     Start(code_size);
     const bool cut_off = spans.Next() && DecodePixels(spans);
@@ -153,6 +160,8 @@ class TLZWDecoder {
     if (!cut_off) ReadOneMoreCode();
   }
   void GiveBack() { input_.GiveBack(); }
+  // The data ended where a size byte was due, and no warning said so yet.
+  bool RanOutSilently() const { return ranOut_ && !warnedEnd_; }
 
  private:
   void Start(int code_size) {
@@ -202,7 +211,10 @@ class TLZWDecoder {
     }
     for (;;) {
       const int size = input_.ReadByte();
-      if (size < 0) return -1;
+      if (size < 0) {
+        ranOut_ = true;
+        return -1;
+      }
       if (size == 0) {
         terminatorSeen_ = true;
       } else {
@@ -212,7 +224,10 @@ class TLZWDecoder {
         std::memmove(window_.data(), window_.data() + from, kept);
         bitPos_ -= 8 * from;
         const size_t got = input_.Read(window_.data() + kept, static_cast<size_t>(size));
-        if (got < static_cast<size_t>(size)) Warn(gif_texts::kPrematureEnd);
+        if (got < static_cast<size_t>(size)) {
+          Warn(gif_texts::kPrematureEnd);
+          warnedEnd_ = true;
+        }
         bitEnd_ = 8 * (kept + static_cast<uint32_t>(got));
       }
       if (bitEnd_ - bitPos_ >= static_cast<uint32_t>(bits)) return TakeCode(bits);
@@ -280,6 +295,8 @@ class TLZWDecoder {
   uint32_t bitEnd_ = 0;
   bool terminatorSeen_ = false;
   bool dataEnded_ = false;
+  bool ranOut_ = false;
+  bool warnedEnd_ = false;
   // No code has been requested yet: decoding starts as after a clear code.
   bool primed_ = true;
 };
@@ -471,7 +488,9 @@ void ReadFramePixels(TStream& stream, uint8_t* pixels, int width, int height, bo
     decoder->GiveBack();
     throw;
   }
-  spans.FillRest(fill);
+  // Pixels filled in because the data stopped, not because an end code came
+  // early, are a guess the caller is told about.
+  if (spans.FillRest(fill) && decoder->RanOutSilently() && warning) warning(gif_texts::kPrematureEnd);
   decoder->GiveBack();
 }
 

@@ -148,11 +148,20 @@ TEST(LZWDecoder, LenientEnds) {
   Bytes premature = {2, 10};
   premature.insert(premature.end(), truncated.Packed().begin(), truncated.Packed().end());
   const Bytes no_end_code = Two().Codes({4, 1, 2, 3}).Data();
+  // The same without its terminator: the data stop where a size is due.
+  const Bytes cut_at_a_size = Bytes(no_end_code.begin(), no_end_code.end() - 1);
 
+  // Pixels that only the fill value gives, because the data stopped, are
+  // reported; an end code that comes early is the writer's choice and is not.
   const std::vector<EdgeCase> cases = {
-      {"no data at all", {3, 2, false, 0}, {}, Bytes(6, 0), {}, 0, ""},
-      {"only the code size byte", {3, 2, false, 0}, {8}, Bytes(6, 0), {}, 1, ""},
-      {"only the code size byte, transparent", {3, 2, false, 5}, {8}, Bytes(6, 5), {}, 1, ""},
+      {"no data at all", {3, 2, false, 0}, {}, Bytes(6, 0), {kPremature}, 0, ""},
+      {"only the code size byte", {3, 2, false, 0}, {8}, Bytes(6, 0), {kPremature}, 1, ""},
+      {"only the code size byte, transparent", {3, 2, false, 5}, {8}, Bytes(6, 5), {kPremature}, 1, ""},
+      {"no data for a frame without pixels", {0, 2, false, 0}, {}, {}, {}, 0, ""},
+      {"data that stop where a sub-block size is due", {4, 1, false, 9}, cut_at_a_size, {1, 2, 3, 9}, {kPremature},
+       static_cast<int64_t>(cut_at_a_size.size()), ""},
+      {"data that stop after the last pixel", {3, 1, false, 9}, cut_at_a_size, {1, 2, 3}, {},
+       static_cast<int64_t>(cut_at_a_size.size()), ""},
       {"end code half way, transparent fill",
        {4, 2, false, 7},
        With(two_codes, {0x3B}),

@@ -17,26 +17,33 @@ class ReferenceDecoder {
   void Run(uint8_t* pixels, int width, int height, bool interlaced, uint8_t fill) {
     if (width > 0 && height > 0) std::fill(pixels, pixels + static_cast<size_t>(width) * height, fill);
     uint8_t size_byte = 0;
-    if (stream_.Read(&size_byte, 1) != 1) return;
+    if (stream_.Read(&size_byte, 1) != 1) {
+      if (width > 0 && height > 0) Warn(gif_texts::kPrematureEnd);
+      return;
+    }
     if (size_byte > 11) throw GIFException(gif_texts::kInvalidData);
     minCodeSize_ = size_byte;
     clear_ = 1 << minCodeSize_;
     codeWidth_ = minCodeSize_ + 1;
     widthLimit_ = 2 * clear_;
     freeCode_ = clear_ + 2;
-    DecodeRows(pixels, width, height, interlaced);
+    const bool complete = DecodeRows(pixels, width, height, interlaced);
     FetchIndex();
+    // Pixels left at the fill value because the data stopped where a
+    // sub-block size was due.
+    if (!complete && ranOut_ && !warnedEnd_) Warn(gif_texts::kPrematureEnd);
   }
 
  private:
-  void DecodeRows(uint8_t* pixels, int width, int height, bool interlaced) {
+  // False when the data end before the last pixel.
+  bool DecodeRows(uint8_t* pixels, int width, int height, bool interlaced) {
     int row = 0;
     int step = 8;
     bool first_pass = true;
     for (int rows = 0; rows < height; ++rows) {
       for (int x = 0; x < width; ++x) {
         const int value = FetchIndex();
-        if (value < 0) return;
+        if (value < 0) return false;
         pixels[static_cast<size_t>(interlaced ? row : rows) * width + x] = static_cast<uint8_t>(value);
       }
       if (!interlaced || rows + 1 == height) continue;
@@ -47,6 +54,7 @@ class ReferenceDecoder {
         row = step / 2;
       }
     }
+    return true;
   }
 
   void Warn(const char* text) const {
@@ -67,7 +75,10 @@ class ReferenceDecoder {
       }
       for (;;) {
         uint8_t size = 0;
-        if (stream_.Read(&size, 1) != 1) return -1;
+        if (stream_.Read(&size, 1) != 1) {
+          ranOut_ = true;
+          return -1;
+        }
         if (size == 0) {
           terminatorSeen_ = true;
         } else {
@@ -75,6 +86,7 @@ class ReferenceDecoder {
           const int64_t left = stream_.Size() - stream_.Position();
           if (left < n) {
             Warn(gif_texts::kPrematureEnd);
+            warnedEnd_ = true;
             n = std::max<int64_t>(left, 0);
           }
           const size_t old = bytes_.size();
@@ -171,6 +183,8 @@ class ReferenceDecoder {
 
   TStream& stream_;
   const TLZWWarning& warning_;
+  bool ranOut_ = false;
+  bool warnedEnd_ = false;
   int minCodeSize_ = 0;
   int clear_ = 0;
   int codeWidth_ = 0;

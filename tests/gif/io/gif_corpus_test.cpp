@@ -46,9 +46,6 @@ const std::map<std::string, std::string>& Failures() {
   static const std::map<std::string, std::string> failures = {
       // LZW Minimum Code Size 0: its codes soon link a table entry to itself.
       {"image-gif/crashtest/issue-117-out-of-range.gif", "Circular decoder table entry"},
-      // Extension labels nobody registered (0x2A) are refused, not skipped.
-      {"image-gif/regression/issue-209-extension-block-type.gif", "Unknown extension type"},
-      {"pygif-test-suite/unknown-extension.gif", "Unknown extension type"},
       // LZW Minimum Code Sizes above 11 (143, 12, 255) are refused.
       {"pillow/zero_width.gif", "Invalid GIF data"},
       {"pygif-test-suite/overflow-codes.gif", "Invalid GIF data"},

@@ -3,6 +3,7 @@
 // refused before allocation, and the stream set back after a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,12 +115,25 @@ TEST(GIFReader, WarningsAndErrors) {
        {"Premature end of data"}, 2},
       {"frame of width 0 takes the screen's size", Concat({Screen(1, 1, 2), Descriptor(0, 0, 0, 7), kOnePixel, kTrailer}),
        "(no error)", {"Image exceeds Logical Screen size"}, 1},
-      {"unknown extension label", Concat({Screen(1, 1, 2), {0x21, 0x77, 0x00}, Image()}), "Unknown extension type", {},
-       0},
+      // A whole extension block that cannot be read is skipped by its
+      // sub-block sizes, and the image after it is read.
+      {"unknown extension label", Concat({Screen(1, 1, 2), {0x21, 0x77, 0x00}, Image()}), "(no error)",
+       {"Unknown extension type"}, 1},
       {"application block size below 10", Concat({Screen(1, 1, 2), {0x21, 0xFF, 0x03, 'a', 'b', 'c', 0x00}, Image()}),
-       "Unsupported Application Extension block size", {}, 0},
-      {"loop sub-block too short", Concat({Screen(1, 1, 2), Netscape({0x02, 0x01, 0x05}), Image()}),
-       "Invalid GIF data", {}, 0},
+       "(no error)", {"Unsupported Application Extension block size"}, 1},
+      {"loop sub-block too short", Concat({Screen(1, 1, 2), Netscape({0x02, 0x01, 0x05}), Image()}), "(no error)",
+       {"Invalid GIF data"}, 1},
+      {"graphic control of block size 5", Concat({Screen(1, 1, 2), {0x21, 0xF9, 0x05, 1, 0, 0, 0, 0, 0}, Image()}),
+       "(no error)", {"Malformed extension block skipped"}, 1},
+      {"graphic control left unterminated", Concat({Screen(1, 1, 2), {0x21, 0xF9, 0x04, 1, 0, 0, 0}, Image(), kTrailer}),
+       "(no error)", {"Malformed extension block skipped"}, 1},
+      {"application identity cut short", Concat({Screen(1, 1, 2), {0x21, 0xFF, 0x0B}, Text("NETS")}),
+       "Premature end of data", {}, 0},
+      // Pixels the data do not reach are a guess.
+      {"data end before the code size", Concat({Screen(1, 1, 2), Descriptor(0, 0, 1, 1)}), "(no error)",
+       {"Premature end of data"}, 1},
+      {"data end inside a sub-block", Concat({Screen(2, 2, 2), Descriptor(0, 0, 2, 2), {0x02, 0x05, 0x44}}),
+       "(no error)", {"Premature end of data"}, 1},
       {"unknown loop sub-block skipped", Concat({Screen(1, 1, 2), Netscape({0x01, 0x07}), Image(), kTrailer}),
        "(no error)", {}, 1},
       {"LZW code size above 11", Concat({Screen(1, 1, 2), Descriptor(0, 0, 1, 1), {0x0C, 0x01, 0x00, 0x00}}),
@@ -133,11 +147,41 @@ TEST(GIFReader, WarningsAndErrors) {
     const Loaded loaded = Load(image, c.bytes);
     EXPECT_EQ(loaded.error, c.error);
     EXPECT_EQ(loaded.warnings, c.warnings);
+    // What the load had to guess is kept with the image, each text once.
+    std::vector<std::string> once;
+    for (const std::string& w : c.warnings)
+      if (std::find(once.begin(), once.end(), w) == once.end()) once.push_back(w);
+    EXPECT_EQ(image.ReadWarnings(), once);
     EXPECT_EQ(loaded.frames, c.frames);
     if (c.error != "(no error)") {
       EXPECT_EQ(loaded.position_after, 0) << "the stream goes back after a failure";
     }
   }
+}
+
+TEST(GIFReader, AFrameLimitReadsNothingAfterTheLastFrame) {
+  const Bytes first = Concat({Screen(2, 2, 2), Control(true, 1), Image()});
+  const Bytes file = Concat({first, {0x21, 0x77, 0x00}, Image(), {0x55}});
+  TGIFImage image;
+  EXPECT_EQ(Load(image, file).warnings, (std::vector<std::string>{"Unknown extension type", "Unknown GIF block type",
+                                                                   "Invalid Image trailer"}));
+  EXPECT_EQ(image.ReadWarnings().size(), 3u);
+
+  std::vector<std::string> warnings;
+  image.warningHandler = [&](TObject*, int, const std::string& message) { warnings.push_back(message); };
+  TSpanStream stream(file);
+  image.LoadFromStream(stream, 1);
+  EXPECT_EQ(image.Frames().Count(), 1);
+  EXPECT_TRUE(image.Frames().Frame(0).HasTransparency());
+  EXPECT_EQ(stream.Position(), static_cast<int64_t>(first.size())) << "the stream stays after frame 0";
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(image.ReadWarnings().empty()) << "a load starts with no warnings";
+
+  // Warnings outside a load (a colour index beyond the table) are not the
+  // file's.
+  image.Frames().Frame(0).ControlBlock()->SetTransparentColorIndex(9);
+  EXPECT_EQ(warnings, std::vector<std::string>{"Invalid color index"});
+  EXPECT_TRUE(image.ReadWarnings().empty());
 }
 
 TEST(GIFReader, FailureKeepsWhatWasReadAndRestoresThePosition) {
