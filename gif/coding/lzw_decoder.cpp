@@ -202,6 +202,8 @@ class TLZWDecoder {
     return FetchCodeAcrossSubBlocks(bits);
   }
   // Reads sub-blocks until the code is complete; -1 when the data end first.
+  // A design decision: a code is never completed from stale bytes of an
+  // earlier sub-block; sub-blocks too short to finish it are read in turn.
   // The next sub-block is read as soon as a code would reach the last valid
   // bit, which decides where the stream is left when decoding stops.
   int FetchCodeAcrossSubBlocks(int bits) {
@@ -265,6 +267,10 @@ class TLZWDecoder {
   // Decodes codes into the spans until the pixels or the data end; true when
   // the last pixel cut a string off.
   bool DecodePixels(TPixelSpans& spans);
+  // One more code after the last pixel, so that an end code there lets the
+  // surplus sub-blocks be skipped. A design decision: after an end code that
+  // came early nothing more is read, where a literal reading would take the
+  // next block's first byte as a sub-block size.
   void ReadOneMoreCode();
 
   TReadAhead input_;

@@ -44,6 +44,10 @@ const TGIFExtensionClass* TAppExtensionList::ClassForIdentity(const Identity& id
   return nullptr;
 }
 
+// Both registries are made on first use, in the order below, and live until
+// the process ends (nothing reads them after shut-down). The latest
+// registration of a label or identity wins, so a class registered at
+// start-up replaces one of these.
 TExtensionList& ExtensionRegistry() {
   static TExtensionList registry = [] {
     TExtensionList list;

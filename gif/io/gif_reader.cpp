@@ -1,11 +1,17 @@
-// Reading a GIF file into the object model: the whole file, the block loop
-// and one frame. The header, the extensions and the trailer read themselves
-// (gif_header.cpp, extension_reader.cpp, gif_extensions.cpp, gif_item.cpp);
-// the pixels are the LZW decoder's (lzw_decoder.cpp).
+// Reading a GIF file into the object model: the whole file (or its first
+// frames), the block loop and one frame. Where blocks begin and end is the
+// block walker's (gif/coding/gif_block_walker.h), which the converter's size
+// estimate walks too; the header, the extensions and the trailer read their
+// contents themselves (gif_header.cpp, extension_reader.cpp,
+// gif_extensions.cpp, gif_item.cpp); the pixels are the LZW decoder's
+// (lzw_decoder.cpp).
 //
 // The reader is lenient about the end of a file: a missing trailer or data
 // that stop between blocks are accepted silently, while a block whose
-// fixed-size part is cut short fails with "Premature end of data".
+// fixed-size part is cut short fails with "Premature end of data". A whole
+// extension block that cannot be read is skipped by its sub-block sizes
+// with a warning. Every warning of a load is also kept in ReadWarnings, for
+// a caller that must not pass a guessed picture off as the file's.
 #include "gif/base/gif_exception.h"
 #include "gif/base/gif_progress.h"
 #include "gif/coding/gif_block_walker.h"

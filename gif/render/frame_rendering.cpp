@@ -201,6 +201,7 @@ TGIFSubImage::TRendering TGIFSubImage::CurrentRendering(bool want_mask) {
     if (want_mask && maskPending && hasTransparency) renderedBitmap.reset();
     if (renderedBitmap == nullptr && !Empty()) {
       RenderLocked();
+      // A rendering that failed changed nothing, so it reports no change.
       changed = renderedBitmap != nullptr && ownerImage != nullptr && ownerImage->PaletteModified();
     }
     rendering = {renderedBitmap, maskBitmap};
