@@ -17,6 +17,7 @@
 
 #include "gif/gifimage.h"
 #include "platform/bitmap.h"
+#include "platform/canvas.h"
 #include "platform/stream.h"
 #include "tests/cli/convert_runner.h"
 #include "tests/support/temp_folder.h"
@@ -125,7 +126,9 @@ TEST(ConvertGif, DamagedFilesFailWithTheirReasonAndConvertUnderLenient) {
     EXPECT_NE(lenient.output.find(c.reason), std::string::npos) << lenient.output;
     EXPECT_NE(lenient.output.find(kLenient), std::string::npos) << lenient.output;
     ASSERT_EQ(FilesIn(out.Path()), std::vector<std::string>{"damaged.bmp"});
-    if (c.same_picture) EXPECT_EQ(ReadWholeFile(out / "damaged.bmp"), want);
+    if (c.same_picture) {
+      EXPECT_EQ(ReadWholeFile(out / "damaged.bmp"), want);
+    }
   }
 }
 
