@@ -8,6 +8,7 @@
 #include "core/window_texts.h"
 #include "gif/model/gif_image.h"
 #include "jpeg/jpeg_image.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/folder_controls.h"
@@ -65,8 +66,8 @@ void PostClick(QWidget* target) {
   const QPointF centre = QRectF(target->rect()).center();
   for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QCoreApplication::postEvent(target, new QMouseEvent(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
-                                                        held, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        target, new QMouseEvent(type, centre, target->mapToGlobal(centre), Qt::LeftButton, held, Qt::NoModifier));
   }
 }
 
@@ -85,7 +86,7 @@ class ConversionWindowTest : public MainWindowTest {
   }
 
   std::vector<QPushButton*> LockedButtons(TForm1& form) {
-    return {form.bbtn_InPathSet, form.bbtn_OutPathSet, form.bbtn_Conv,   form.bbtn_LstConv,
+    return {form.bbtn_InPathSet, form.bbtn_OutPathSet, form.bbtn_Conv, form.bbtn_LstConv,
             form.bbtn_EquPath1,  form.bbtn_EquPath2,   form.bbtn_Exit};
   }
 
@@ -159,6 +160,31 @@ TEST_F(ConversionWindowTest, APngResultShowsInTheResultPreview) {
   EXPECT_EQ(form.img_OutPicture->Picture().Height(), 4);
 }
 
+// A JPEG from a print workflow (Adobe CMYK) in the output folder shows in
+// the result preview in its colours instead of failing with a libjpeg error.
+TEST_F(ConversionWindowTest, APrintJpegShowsInTheResultPreview) {
+  const std::string in = Folder("in", {"a.bmp"});
+  const std::string out = Folder("out");
+  const std::vector<Inks> stripes = SampleInks();
+  const std::vector<uint8_t> file = EncodeInkJpeg(stripes, InkFile::kAdobeCmyk);
+  std::ofstream(out + "/print.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  TForm1& form = OpenWith(in, out);
+  ASSERT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"print.jpg"}));
+  ClickRow(form.cklstbox_OutFileBox, 0);
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  const auto* jpeg = dynamic_cast<const TJPEGImage*>(form.img_OutPicture->Picture().Graphic());
+  ASSERT_NE(jpeg, nullptr);
+  ASSERT_EQ(jpeg->Width(), static_cast<int>(stripes.size()) * 16);
+  for (size_t i = 0; i < stripes.size(); ++i) {
+    const std::array<int, 3> want = LightOf(stripes[i]);
+    const TColor got = jpeg->Bitmap()->GetPixel(static_cast<int>(i) * 16 + 8, 8);
+    EXPECT_NEAR(GetRValue(got), want[0], 3) << "stripe " << i;
+    EXPECT_NEAR(GetGValue(got), want[1], 3) << "stripe " << i;
+    EXPECT_NEAR(GetBValue(got), want[2], 3) << "stripe " << i;
+  }
+}
+
 TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
   const std::string in = Folder("in", {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"});
   const std::string out = Folder("out");
@@ -183,7 +209,8 @@ TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
   EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"a.jpg", "c.jpg", "e.jpg"}));
   EXPECT_EQ(form.img_InPicture->Picture().Width(), 6) << "the third source";
   EXPECT_EQ(form.img_OutPicture->Picture().Width(), 6) << "the third result";
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_EQ(Checks(form.cklstbox_InFileBox), (std::vector<bool>{true, false, true, false, true}));
   EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 4) << "the selection does not move";
 }
@@ -214,7 +241,8 @@ TEST_F(ConversionWindowTest, ABatchErrorStopsTheRunAndLeavesTheButtonsUsable) {
   EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"ビットマップイメージが不正です"}));
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.jpg"})) << "the third file is not converted";
   EXPECT_EQ(form.StatusText(), "画像の一括変換中.. (1/3)");
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
 }
 
 TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
@@ -255,7 +283,8 @@ TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
   EXPECT_EQ(form.GetFolderHistory(Side::Input, FolderHistory::kCurrentText), in) << "no sync";
   EXPECT_EQ(form.GetFolderHistory(Side::Output, FolderHistory::kCurrentText), out) << "no sync";
   EXPECT_EQ(form.StatusText(), texts::kStatusBatchDone);
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_TRUE(dialogs_.errors.empty());
 
   // After the run the buttons take clicks again.
