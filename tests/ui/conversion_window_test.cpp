@@ -51,14 +51,14 @@ class PaintCount : public QObject {
 // that a batch run meets the user's input while it is busy.
 class BitmapLoadedWith : public TBitmap {
  public:
-  explicit BitmapLoadedWith(std::function<void()> on_load) : on_load_(std::move(on_load)) {}
+  explicit BitmapLoadedWith(std::function<void(const std::string&)> on_load) : on_load_(std::move(on_load)) {}
   void LoadFromFile(const std::string& path) override {
-    on_load_();
+    on_load_(path);
     TBitmap::LoadFromFile(path);
   }
 
  private:
-  std::function<void()> on_load_;
+  std::function<void(const std::string&)> on_load_;
 };
 
 // A click (press and release at its centre) waiting in the event queue.
@@ -144,6 +144,69 @@ TEST_F(ConversionWindowTest, CurrentConversionWritesAndShowsTheSelectedFile) {
   EXPECT_EQ(form.img_OutPicture->Picture().Width(), 3);
   EXPECT_EQ(form.img_OutPicture->Picture().Height(), 4);
   EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+// ⇒ ｶﾚﾝﾄ変換 ⇒ writes the picture of the file whose name it writes: a batch
+// run, finished or stopped by an error, leaves the selected file in the
+// source preview, not the last file it loaded.
+TEST_F(ConversionWindowTest, TheCurrentConversionAfterABatchWritesTheSelectedFile) {
+  for (const bool run_fails : {false, true}) {
+    SCOPED_TRACE(run_fails ? "the run stops at c.bmp" : "the run converts every file");
+    const std::string tag = run_fails ? "stopped" : "finished";
+    const std::string in = Folder("in-" + tag, {"a.bmp", "b.bmp", "c.bmp"});  // 2 × 3, 3 × 4, 4 × 5
+    if (run_fails) WriteText(in + "/c.bmp", "BM but not a bitmap");
+    const std::string out = Folder("out-" + tag);
+    dialogs_.errors.clear();
+    TForm1& form = OpenWith(in, out);
+    Pick(form.cmbCnvKind, 1);  // BMP → PNG
+    ClickRow(form.cklstbox_InFileBox, 0);
+    form.bbtn_AllCheck->click();
+    form.bbtn_LstConv->click();
+    EXPECT_EQ(dialogs_.errors.size(), run_fails ? 1u : 0u);
+    EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 0);
+    EXPECT_EQ(form.img_InPicture->Picture().Width(), 2) << "a.bmp is shown again";
+    ASSERT_TRUE(form.bbtn_Conv->isEnabled());
+
+    WriteText(out + "/a.png", "old");
+    form.bbtn_Conv->click();
+    TPicture written;
+    written.LoadFromFile(out + "/a.png");
+    EXPECT_EQ(written.Width(), 2) << "a.png holds a.bmp's picture";
+    EXPECT_EQ(written.Height(), 3);
+    EXPECT_EQ(dialogs_.errors.size(), run_fails ? 1u : 0u);
+  }
+}
+
+// A bitmap that does not load leaves the source preview empty and
+// ⇒ ｶﾚﾝﾄ変換 ⇒ off until a picture loads, so the previous picture is never
+// written under the damaged file's name; no other rule turns the button on.
+TEST_F(ConversionWindowTest, AFailedLoadEmptiesTheSourcePreviewAndTurnsTheConversionOff) {
+  const std::string in = Folder("in", {"a.bmp"});
+  WriteText(in + "/zz.bmp", "BM but not a bitmap");
+  const std::string out = Folder("out");
+  TForm1& form = OpenWith(in, out);
+  ClickRow(form.cklstbox_InFileBox, 0);
+  ASSERT_TRUE(form.img_InPicture->ShowsPicture());
+  ASSERT_TRUE(form.bbtn_Conv->isEnabled());
+
+  ClickRow(form.cklstbox_InFileBox, 1);
+  EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"ビットマップイメージが不正です"}));
+  EXPECT_FALSE(form.img_InPicture->ShowsPicture());
+  EXPECT_EQ(form.img_InPicture->Picture().Graphic(), nullptr);
+  EXPECT_FALSE(form.bbtn_Conv->isEnabled());
+  EXPECT_EQ(form.StatusText(), texts::kStatusChooseFile);
+  // Picking the output folder again evaluates the button's rule again.
+  Pick(form.ComboBox2, 0);
+  EXPECT_FALSE(form.bbtn_Conv->isEnabled());
+  form.bbtn_Conv->click();
+  EXPECT_TRUE(FilesIn(out).empty()) << "no zz.jpg";
+
+  // A picture that loads turns it on again.
+  ClickRow(form.cklstbox_InFileBox, 0);
+  EXPECT_TRUE(form.bbtn_Conv->isEnabled());
+  form.bbtn_Conv->click();
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.jpg"}));
+  EXPECT_EQ(dialogs_.errors.size(), 1u);
 }
 
 TEST_F(ConversionWindowTest, APngResultShowsInTheResultPreview) {
@@ -259,9 +322,11 @@ TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
   dialogs_.file_filters.clear();
 
   // While the run loads its file the user clicks every button it locked.
+  // (After the run the selected a.bmp is loaded again, without clicks.)
   int loads = 0;
   PictureFileFormats().Add("bmp", "clicked during loading", "BitmapLoadedWith", [&] {
-    return std::make_unique<BitmapLoadedWith>([&] {
+    return std::make_unique<BitmapLoadedWith>([&](const std::string& path) {
+      if (path != in + "/b.bmp") return;
       ++loads;
       for (QPushButton* button : LockedButtons(form)) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
