@@ -18,9 +18,9 @@ namespace {
 std::vector<uint8_t> GifOfFrames(int frames) {
   std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
   const uint8_t frame[] = {
-      0x21, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,  // graphic control: delay 1
-      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00,              // image descriptor, 1 × 1
-      0x02, 0x02, 0x44, 0x01, 0x00,                    // clear, 0, end in 3-bit codes
+      0x21, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,           // graphic control: delay 1
+      0x2C, 0,    0,    0,    0,    1,    0,    1,    0, 0x00,  // image descriptor, 1 × 1
+      0x02, 0x02, 0x44, 0x01, 0x00,                             // clear, 0, end in 3-bit codes
   };
   file.reserve(file.size() + sizeof frame * static_cast<size_t>(frames) + 1);
   for (int i = 0; i < frames; ++i) file.insert(file.end(), frame, frame + sizeof frame);
@@ -48,15 +48,16 @@ class PerFrameReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) perFrame_[std::stol(run.run_name.args)] = run.counters.at("per_frame").value;
+      if (run.run_type == Run::RT_Iteration)
+        perFrame_[std::stol(run.run_name.args)] = run.counters.at("per_frame").value;
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (perFrame_.empty()) return;
     const double first = perFrame_.begin()->second;
     for (const auto& [frames, seconds] : perFrame_)
-      std::printf("GIF load, %ld frames: %.3f us per frame, %.2f x the per-frame time at %ld\n", frames,
-                  seconds * 1e6, seconds / first, perFrame_.begin()->first);
+      std::printf("GIF load, %ld frames: %.3f us per frame, %.2f x the per-frame time at %ld\n", frames, seconds * 1e6,
+                  seconds / first, perFrame_.begin()->first);
   }
 
  private:

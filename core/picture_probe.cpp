@@ -167,8 +167,9 @@ std::optional<PictureProbe> ProbeGif(TStream& file) {
     const TImageDescriptor& frame = *first.descriptor;
     if (probe.width == 0) probe.width = uint64_t{frame.Left()} + frame.Width();
     if (probe.height == 0) probe.height = uint64_t{frame.Top()} + frame.Height();
-    probe.decoded_bytes = SizeSum(SizeSum(uint64_t{frame.Width()} * frame.Height(), RowsBytes(frame.Width(), frame.Height(), 8)),
-                                  RowsBytes(frame.Width(), frame.Height(), 1));
+    probe.decoded_bytes =
+        SizeSum(SizeSum(uint64_t{frame.Width()} * frame.Height(), RowsBytes(frame.Width(), frame.Height(), 8)),
+                RowsBytes(frame.Width(), frame.Height(), 1));
   }
   // 17-bit sides at most: no overflow.
   probe.decoded_bytes = SizeSum(probe.decoded_bytes, probe.width * probe.height * 4);

@@ -36,8 +36,7 @@ std::unique_ptr<TBitmap> CopyOf(TCanvas& canvas, const TRect& rect) {
 
 }  // namespace
 
-TGIFPainter::TGIFPainter(TGIFImage* image, uint16_t paint_flags, const TRect& rect, TCanvas* canvas,
-                         TGIFPainter** slot)
+TGIFPainter::TGIFPainter(TGIFImage* image, uint16_t paint_flags, const TRect& rect, TCanvas* canvas, TGIFPainter** slot)
     : sourceImage(image),
       targetCanvas(canvas),
       targetRect(rect),
@@ -46,8 +45,7 @@ TGIFPainter::TGIFPainter(TGIFImage* image, uint16_t paint_flags, const TRect& re
       ownerSlot(slot) {
   OnTerminate = [this](TObject*) { ReleasePainter(); };
   const bool animating = (flags & gif_paint::kThreaded) != 0 && (flags & gif_paint::kAnimate) != 0;
-  if (animating && image->Frames().Count() > 1 && speedPercent >= 0)
-    wakeEvent = std::make_unique<TAutoResetEvent>();
+  if (animating && image->Frames().Count() > 1 && speedPercent >= 0) wakeEvent = std::make_unique<TAutoResetEvent>();
   if (image->backdropColor != clNone) {
     backgroundColor = ColorToRGB(image->backdropColor);
   } else if (image->Header().GlobalColors().EntryCount() > 0) {
@@ -276,8 +274,8 @@ void TGIFPainter::WaitUnthreaded(int64_t wait_ms) {
     // Inside a draw on the main thread the painter keeps the queue served
     // while it sleeps.
     if (on_main_thread) {
-      MainThreadQueue().ServeUntil(stopping, std::chrono::duration_cast<std::chrono::milliseconds>(slice) +
-                                                 std::chrono::milliseconds(1));
+      MainThreadQueue().ServeUntil(
+          stopping, std::chrono::duration_cast<std::chrono::milliseconds>(slice) + std::chrono::milliseconds(1));
     } else {
       std::this_thread::sleep_for(slice);
     }
@@ -320,8 +318,7 @@ void TGIFPainter::PaintWithDisposal() {
         buffer = composeArea.get();
       }
       break;
-    default:
-      break;  // not a disposal method: the frame is not drawn
+    default: break;  // not a disposal method: the frame is not drawn
   }
   if (clear_first) RestoreBackground(frame);
   if (canvas != nullptr) {

@@ -58,8 +58,7 @@ TGIFBlockStart NextGifBlock(StreamByteReader& in) {
   if (!byte) return TGIFBlockStart::kEnd;
   in.SeekRelative(-1);
   if (*byte == gif_blocks::kTrailer) return TGIFBlockStart::kTrailer;
-  if (*byte == gif_blocks::kExtensionIntroducer || *byte == gif_blocks::kImageSeparator)
-    return TGIFBlockStart::kFrame;
+  if (*byte == gif_blocks::kExtensionIntroducer || *byte == gif_blocks::kImageSeparator) return TGIFBlockStart::kFrame;
   return TGIFBlockStart::kStray;
 }
 

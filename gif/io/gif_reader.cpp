@@ -66,26 +66,28 @@ class FrameReader : public TGIFFrameVisitor {
 void TGIFImage::LoadFromStream(TStream& stream) { LoadFromStream(stream, SIZE_MAX); }
 
 void TGIFImage::LoadFromStream(TStream& stream, size_t frame_limit) {
-  WithProgress(*this, this, gif_texts::kLoading, [] { return true; }, [&] {
-    Reset();
-    ClearReadWarnings();
-    FlagGuard reading(readingFile);
-    const int64_t start = stream.Position();
-    try {
-      screenHeader->LoadFromStream(stream);
-      frameList->LoadFromStream(stream, *this, frame_limit);
-      // Reading stopped at the frame limit looks no further.
-      if (static_cast<size_t>(frameList->Count()) < frame_limit) {
-        TGIFTrailer trailer(this);
-        trailer.LoadFromStream(stream);
-      }
-    } catch (...) {
-      // What was read stays (the header and the complete frames); the
-      // stream goes back to where the file began.
-      stream.SetPosition(start);
-      throw;
-    }
-  });
+  WithProgress(
+      *this, this, gif_texts::kLoading, [] { return true; },
+      [&] {
+        Reset();
+        ClearReadWarnings();
+        FlagGuard reading(readingFile);
+        const int64_t start = stream.Position();
+        try {
+          screenHeader->LoadFromStream(stream);
+          frameList->LoadFromStream(stream, *this, frame_limit);
+          // Reading stopped at the frame limit looks no further.
+          if (static_cast<size_t>(frameList->Count()) < frame_limit) {
+            TGIFTrailer trailer(this);
+            trailer.LoadFromStream(stream);
+          }
+        } catch (...) {
+          // What was read stays (the header and the complete frames); the
+          // stream goes back to where the file began.
+          stream.SetPosition(start);
+          throw;
+        }
+      });
 }
 
 void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent, size_t frame_limit) {

@@ -95,21 +95,23 @@ void TGIFImage::CopyImage(TGIFImage& source) {
     warningHandler = std::move(own_warning);
   };
   try {
-    WithProgress(*this, this, gif_texts::kCopying, [] { return false; }, [&] {
-      screenHeader->Assign(source.screenHeader.get());
-      painterPriority = source.painterPriority;
-      backdropColor = source.backdropColor;
-      paintFlags = source.paintFlags;
-      reductionMethod = source.reductionMethod;
-      ditherKind = source.ditherKind;
-      const int count = source.frameList->Count();
-      for (int i = 0; i < count; ++i) {
-        auto frame = std::make_unique<TGIFSubImage>(this);
-        frame->Assign(&source.frameList->Frame(i));
-        AddFrame(std::move(frame));
-        Progress(this, TProgressStage::psRunning, PercentOf(i + 1, count), false, TRect{}, gif_texts::kCopying);
-      }
-    });
+    WithProgress(
+        *this, this, gif_texts::kCopying, [] { return false; },
+        [&] {
+          screenHeader->Assign(source.screenHeader.get());
+          painterPriority = source.painterPriority;
+          backdropColor = source.backdropColor;
+          paintFlags = source.paintFlags;
+          reductionMethod = source.reductionMethod;
+          ditherKind = source.ditherKind;
+          const int count = source.frameList->Count();
+          for (int i = 0; i < count; ++i) {
+            auto frame = std::make_unique<TGIFSubImage>(this);
+            frame->Assign(&source.frameList->Frame(i));
+            AddFrame(std::move(frame));
+            Progress(this, TProgressStage::psRunning, PercentOf(i + 1, count), false, TRect{}, gif_texts::kCopying);
+          }
+        });
   } catch (...) {
     restore();
     throw;
@@ -151,12 +153,14 @@ bool TGIFImage::UsesFixedPalette() const {
 }
 
 void TGIFImage::SaveToStream(TStream& stream) {
-  WithProgress(*this, this, gif_texts::kSaving, [] { return true; }, [&] {
-    screenHeader->SaveToStream(stream);
-    frameList->SaveToStream(stream);
-    TGIFTrailer trailer(this);
-    trailer.SaveToStream(stream);
-  });
+  WithProgress(
+      *this, this, gif_texts::kSaving, [] { return true; },
+      [&] {
+        screenHeader->SaveToStream(stream);
+        frameList->SaveToStream(stream);
+        TGIFTrailer trailer(this);
+        trailer.SaveToStream(stream);
+      });
 }
 
 void TGIFImage::DispatchWarning(TObject* sender, int severity, const std::string& message) {

@@ -41,7 +41,7 @@ namespace gif_defaults {
 inline constexpr uint16_t kPaintFlags = 0x060F;
 inline constexpr uint8_t kReductionMethod = 6;  // the fixed 216-colour palette
 inline constexpr int32_t kReductionDepth = 8;
-inline constexpr uint8_t kDitherKind = 0;  // no error diffusion
+inline constexpr uint8_t kDitherKind = 0;   // no error diffusion
 inline constexpr uint8_t kEncoderKind = 0;  // LZW
 inline constexpr uint8_t kPainterPriority = 3;
 inline constexpr int32_t kPlaybackPercent = 100;

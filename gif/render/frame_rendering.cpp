@@ -48,7 +48,8 @@ class TMaskBuilder {
   }
   // Every pixel of row y that holds `index`.
   void SetWhere(const uint8_t* row, int y, uint8_t index) {
-    for (const uint8_t* p = row; (p = static_cast<const uint8_t*>(std::memchr(p, index, row + width_ - p))) != nullptr; ++p)
+    for (const uint8_t* p = row; (p = static_cast<const uint8_t*>(std::memchr(p, index, row + width_ - p))) != nullptr;
+         ++p)
       Set(static_cast<int>(p - row), y);
   }
   // The mask, or null when no bit was set.
@@ -213,7 +214,8 @@ TGIFSubImage::TRendering TGIFSubImage::CurrentRendering(bool want_mask) {
 void TGIFSubImage::RenderLocked(bool report_progress) {
   TGIFImage* image = ownerImage;
   const auto notify = [&](TProgressStage stage, uint8_t percent, bool redraw) {
-    if (image != nullptr && report_progress) image->Progress(this, stage, percent, redraw, TRect{}, gif_texts::kRendering);
+    if (image != nullptr && report_progress)
+      image->Progress(this, stage, percent, redraw, TRect{}, gif_texts::kRendering);
   };
   notify(TProgressStage::psStarting, 0, false);
   try {

@@ -3,9 +3,8 @@
 // extension blocks are skipped so that the image after them converts, a GIF
 // without an image says so, and GIF bombs of many frames of the screen's
 // size stay inside the memory limit.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +32,8 @@ using testing::RunConvert;
 using testing::TempFolder;
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -48,7 +47,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 Bytes GoodGif() {
   TBitmap bitmap(9, 7, TPixelFormat::pf24bit);
   for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 9; ++x) bitmap.Canvas().SetPixel(x, y, (x + y) % 4 == 0 ? clRed : (x * y) % 3 ? clBlue : clWhite);
+    for (int x = 0; x < 9; ++x)
+      bitmap.Canvas().SetPixel(x, y, (x + y) % 4 == 0 ? clRed : (x * y) % 3 ? clBlue : clWhite);
   TGIFImage gif;
   gif.Assign(&bitmap);
   TMemoryStream stream;
@@ -101,7 +101,8 @@ TEST(ConvertGif, DamagedFilesFailWithTheirReasonAndConvertUnderLenient) {
        WithBlocks(good, {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0, 0}),
        malformed, true},
       {"unknown extension label", WithBlocks(good, {0x21, 0x42, 0x02, 'h', 'i', 0x00}), "Unknown extension type", true},
-      {"frame of width 0", [&] {
+      {"frame of width 0",
+       [&] {
          Bytes bytes = good;
          bytes[image + 5] = bytes[image + 6] = 0;
          return bytes;
@@ -153,7 +154,8 @@ TEST(ConvertGif, FilesWithoutAPictureSaySo) {
     TempFolder in, out;
     WriteBytes(in / "empty.gif", c.bytes);
     for (const char* lenient : {"", " --lenient"}) {
-      const CommandRun run = RunConvert(std::string("--to png") + lenient + " -o " + out.Path() + " " + in / "empty.gif");
+      const CommandRun run =
+          RunConvert(std::string("--to png") + lenient + " -o " + out.Path() + " " + in / "empty.gif");
       EXPECT_EQ(run.status, 1) << run.output;
       EXPECT_NE(run.output.find(in / "empty.gif" + ": " + c.reason), std::string::npos) << run.output;
       EXPECT_EQ(run.output.find("幅または高さが 0"), std::string::npos) << run.output;

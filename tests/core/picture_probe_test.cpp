@@ -1,12 +1,13 @@
 // Probing a picture's decoded size from its header: fixtures made here for
 // each format's fields, and the public corpora checked against what the
 // decoders actually hold (or, for GIF, what the reader reads).
+#include "core/picture_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/formats.h"
-#include "core/picture_probe.h"
 #include "gif/gifimage.h"
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
@@ -85,7 +86,7 @@ std::vector<uint8_t> GifFile() {
     out.U16le(static_cast<uint16_t>(h));
     out.U8(flags);
     if (flags & 0x80) out.Zeros(12);  // local table of 4 entries
-    out.U8(2);                         // LZW code size
+    out.U8(2);                        // LZW code size
     out.U8(2);
     out.Zeros(2);  // data: one sub-block, not a valid stream (never decoded)
     out.U8(0);
@@ -157,8 +158,9 @@ TEST(PictureProbe, ReadsEachFormatsHeader) {
        300 * 200 * 4 + 300 * 200 + 300 * 200 + 40 * 200},
       {"GIF: a screen of 0 × 0 is drawn at frame 0's extent", GifOfFrames(0, 0, {{7, 5}, {900, 900}}), "gif", 8, 6,
        8 * 6 * 4 + 7 * 5 + 8 * 5 + 4 * 5},
-      {"GIF: a thousand frames of the screen's size count once", GifOfFrames(400, 300, std::vector<std::pair<int, int>>(1000)),
-       "gif", 400, 300, 400 * 300 * 4 + 400 * 300 + 400 * 300 + 52 * 300},
+      {"GIF: a thousand frames of the screen's size count once",
+       GifOfFrames(400, 300, std::vector<std::pair<int, int>>(1000)), "gif", 400, 300,
+       400 * 300 * 4 + 400 * 300 + 400 * 300 + 52 * 300},
   };
   for (const Case& c : cases) {
     const std::optional<PictureProbe> probe = ProbePicture(c.file, c.extension);
@@ -265,8 +267,8 @@ TEST(PictureProbe, GifFrameZeroAsTheReaderReadsIt) {
   // Damage the reader passes over: extension blocks it skips, a zero byte
   // between frames, frames of width 0.
   files.push_back(GifOfFrames(30, 20, {{0, 0}, {5, 5}}));
-  const std::vector<uint8_t> damaged_blocks = {0x21, 0xF9, 0x05, 1, 0, 0, 0, 0, 0, 0x21, 0xF9, 0x04, 1, 0, 0, 0,
-                                               0x21, 0x77, 0x01, 0x2C, 0x00};
+  const std::vector<uint8_t> damaged_blocks = {0x21, 0xF9, 0x05, 1, 0, 0,    0,    0,    0,    0x21, 0xF9,
+                                               0x04, 1,    0,    0, 0, 0x21, 0x77, 0x01, 0x2C, 0x00};
   for (const bool zero_after : {false, true}) {
     std::vector<uint8_t> skipped = GifOfFrames(30, 20, {{6, 4}});
     skipped.insert(skipped.begin() + 13, damaged_blocks.begin(), damaged_blocks.end());

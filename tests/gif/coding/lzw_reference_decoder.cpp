@@ -212,8 +212,8 @@ std::string Describe(const LZWOutcome& o) {
 
 }  // namespace
 
-void ReferenceReadFramePixels(TStream& stream, uint8_t* pixels, int width, int height, bool interlaced,
-                              uint8_t fill, const TLZWWarning& warning) {
+void ReferenceReadFramePixels(TStream& stream, uint8_t* pixels, int width, int height, bool interlaced, uint8_t fill,
+                              const TLZWWarning& warning) {
   ReferenceDecoder(stream, warning).Run(pixels, width, height, interlaced, fill);
 }
 
@@ -223,8 +223,8 @@ LZWOutcome DecodeLZW(std::span<const uint8_t> data, const LZWFrame& frame, bool 
   TSpanStream stream(data);
   const TLZWWarning warning = [&](const std::string& text) { outcome.warnings.push_back(text); };
   try {
-    (reference ? ReferenceReadFramePixels : ReadFramePixels)(stream, outcome.pixels.data(), frame.width,
-                                                             frame.height, frame.interlaced, frame.fill, warning);
+    (reference ? ReferenceReadFramePixels : ReadFramePixels)(stream, outcome.pixels.data(), frame.width, frame.height,
+                                                             frame.interlaced, frame.fill, warning);
   } catch (const std::exception& e) {
     outcome.error = e.what();
   }
@@ -237,8 +237,8 @@ std::string CompareWithReference(std::span<const uint8_t> data, const LZWFrame& 
   const LZWOutcome slow = DecodeLZW(data, frame, true);
   if (fast == slow) return "";
   std::ostringstream out;
-  out << frame.width << " x " << frame.height << (frame.interlaced ? " interlaced" : "") << ", fill "
-      << int{frame.fill} << ": ";
+  out << frame.width << " x " << frame.height << (frame.interlaced ? " interlaced" : "") << ", fill " << int{frame.fill}
+      << ": ";
   if (fast.pixels != slow.pixels) {
     size_t at = 0;
     while (fast.pixels[at] == slow.pixels[at]) ++at;
