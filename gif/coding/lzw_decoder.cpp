@@ -127,6 +127,9 @@ class TPixelSpans {
     return filled;
   }
 
+  // Every pixel has had its value from the data.
+  bool Complete() const { return rowsDone_ == height_ && at == end; }
+
   uint8_t* at = nullptr;
   uint8_t* end = nullptr;
 
@@ -157,7 +160,12 @@ class TLZWDecoder {
     // A string cut off by the last pixel ends the data there; otherwise one
     // more code is read, and when it is the end code the surplus sub-blocks
     // are skipped.
-    if (!cut_off) ReadOneMoreCode();
+    // A design decision: that code finding the data used up is no under-run
+    // when every pixel is there (a writer that leaves out the end code).
+    if (!cut_off) {
+      pixelsComplete_ = spans.Complete();
+      ReadOneMoreCode();
+    }
   }
   void GiveBack() { input_.GiveBack(); }
   // The data ended where a size byte was due, and no warning said so yet.
@@ -188,6 +196,7 @@ class TLZWDecoder {
   }
 
   void Warn(const char* text) const {
+    if (pixelsComplete_ && std::strcmp(text, gif_texts::kDecoderUnderrun) == 0) return;
     if (warning_) warning_(text);
   }
 
@@ -303,6 +312,7 @@ class TLZWDecoder {
   bool dataEnded_ = false;
   bool ranOut_ = false;
   bool warnedEnd_ = false;
+  bool pixelsComplete_ = false;
   // No code has been requested yet: decoding starts as after a clear code.
   bool primed_ = true;
 };

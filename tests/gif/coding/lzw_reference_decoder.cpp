@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <sstream>
+#include <string>
 
 #include "gif/base/gif_exception.h"
 #include "platform/stream.h"
@@ -28,6 +29,8 @@ class ReferenceDecoder {
     widthLimit_ = 2 * clear_;
     freeCode_ = clear_ + 2;
     const bool complete = DecodeRows(pixels, width, height, interlaced);
+    // Codes used up when every pixel is there are no under-run.
+    pixelsComplete_ = complete;
     FetchIndex();
     // Pixels left at the fill value because the data stopped where a
     // sub-block size was due.
@@ -58,6 +61,7 @@ class ReferenceDecoder {
   }
 
   void Warn(const char* text) const {
+    if (pixelsComplete_ && std::string(text) == gif_texts::kDecoderUnderrun) return;
     if (warning_) warning_(text);
   }
 
@@ -185,6 +189,7 @@ class ReferenceDecoder {
   const TLZWWarning& warning_;
   bool ranOut_ = false;
   bool warnedEnd_ = false;
+  bool pixelsComplete_ = false;
   int minCodeSize_ = 0;
   int clear_ = 0;
   int codeWidth_ = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gif/gifimage.h"
+#include "platform/stream.h"
 #include "platform/text.h"
 #include "tests/gif/model_test_support.h"
 
@@ -250,6 +251,19 @@ TEST(GIFReader, AFrameLimitReadsNothingAfterTheLastFrame) {
   image.Frames().Frame(0).ControlBlock()->SetTransparentColorIndex(9);
   EXPECT_EQ(warnings, std::vector<std::string>{"Invalid color index"});
   EXPECT_TRUE(image.ReadWarnings().empty());
+}
+
+// Files whose writer left out the end code (and the clear code) hold every
+// pixel: nothing was guessed, so nothing is reported.
+TEST(GIFReader, AMissingEndCodeAfterTheLastPixelIsNoWarning) {
+  for (const char* file : {"no-eoi.gif", "no-clear-and-eoi.gif"}) {
+    SCOPED_TRACE(file);
+    TGIFImage image;
+    const Loaded loaded = Load(image, ReadWholeFile(std::string(MIRELO_CORPORA) + "/gif/pygif-test-suite/" + file));
+    EXPECT_EQ(loaded.error, "(no error)");
+    EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+    EXPECT_TRUE(image.ReadWarnings().empty());
+  }
 }
 
 TEST(GIFReader, FailureKeepsWhatWasReadAndRestoresThePosition) {
