@@ -17,6 +17,8 @@
 #include "cli/input_file.h"
 #include "cli/standard_streams.h"
 #include "core/conversion.h"
+#include "core/picture_loading.h"
+#include "core/picture_probe.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/picture.h"
@@ -205,7 +207,7 @@ std::unique_ptr<MemoryBudget::Reservation> LoadStandardInput(TPicture& source, M
   if (kind.empty()) throw Exception("standard input holds no picture Mirelo reads (a bitmap, JPEG, PNG or GIF file)");
   auto reservation = budget.Reserve(ConversionMemory(ProbePicture(bytes, kind), bytes.size(), budget.Limit()));
   TSpanStream stream(bytes);
-  source.LoadFromOpenFile("standard input." + kind, stream);
+  LoadPictureToConvert(source, "standard input." + kind, stream);
   return reservation;
 }
 
@@ -215,7 +217,7 @@ std::unique_ptr<MemoryBudget::Reservation> LoadFile(const std::string& input, TP
   const uint64_t need = ConversionMemory(file.ProbeHeader(FileExtension(input)), file.Size(), budget.Limit());
   file.Release();
   auto reservation = budget.Reserve(need);
-  source.LoadFromOpenFile(input, file.Stream());
+  LoadPictureToConvert(source, input, file.Stream());
   return reservation;
 }
 

@@ -20,7 +20,8 @@ set(MIRELO_INCLUDE_RULES
   "gif/animation: gif/render gif/model gif/base platform"
   "gif: gif/animation gif/render gif/io gif/model gif/coding gif/colour gif/base platform"
   # The program over the codecs: the GIF codec through its face and model.
-  "core: gif gif/model png jpeg bmp platform"
+  # The converter's memory estimate walks a GIF's blocks with the reader's own walker.
+  "core: gif gif/model gif/coding gif/base png jpeg bmp platform"
   "cli: core gif gif/model png jpeg bmp platform"
   "ui: core gif gif/model png jpeg bmp platform"
 )

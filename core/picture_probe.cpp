@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "gif/base/gif_exception.h"
+#include "gif/coding/gif_block_walker.h"
 #include "platform/byte_reader.h"
 #include "platform/stream.h"
 #include "platform/stream_reader.h"
@@ -151,50 +153,52 @@ std::optional<PictureProbe> ProbeJpeg(Reader& in) {
   }
 }
 
-// GIF: signature, logical screen (width, height, flags with the global
-// colour table's size), then blocks: extensions (0x21, a label and data
-// sub-blocks), images (0x2C, a descriptor, an optional local colour table,
-// the LZW code size and data sub-blocks) and the trailer (0x3B). Every frame
-// is kept as one byte per pixel, and drawing renders the screen at 32 bits.
-void SkipSubBlocks(ByteReader& in) {
-  while (const uint8_t size = in.U8()) in.Skip(size);
-}
+// GIF: what a still picture of the file takes, walked as the reader walks
+// it (gif/coding/gif_block_walker.h), up to frame 0's Image Descriptor: the
+// converter reads no further. Frame 0 is kept as one byte per pixel and
+// rendered as 8-bit rows with a 1-bit mask, and the whole-image bitmap is
+// the logical screen at 32 bits (a side of 0 takes frame 0's extent, as
+// drawing does). A frame of width or height 0 is read at the screen's size.
+class FirstImage : public TGIFFrameVisitor {
+ public:
+  void Extension(StreamByteReader&, const TGIFExtensionExtent&) override {}
+  void StrayByteAfterExtension() override {}
+  void Image(StreamByteReader&, const TImageDescriptor& read, bool) override { descriptor = read; }
 
-void SkipColourTable(ByteReader& in, uint8_t flags) {
-  if (flags & 0x80) in.Skip(3u << ((flags & 0x07) + 1));
-}
+  std::optional<TImageDescriptor> descriptor;
+};
 
-std::optional<PictureProbe> ProbeGif(ByteReader in) {
-  const auto signature = in.Take(6);
-  if (signature[0] != 'G' || signature[1] != 'I' || signature[2] != 'F') return std::nullopt;
-  const uint16_t width = in.U16le(), height = in.U16le();
-  const uint8_t flags = in.U8();
-  in.Skip(2);
-  SkipColourTable(in, flags);
-  PictureProbe probe{width, height, uint64_t{width} * height * 4};  // 16-bit sides: no overflow
-  // A damaged block ends the walk: the decoder reports it.
+std::optional<PictureProbe> ProbeGif(TStream& file) {
+  StreamByteReader in(file, ProbeEnded);
+  TLogicalScreenDescriptor screen;
   try {
-    for (;;) {
-      const uint8_t introducer = in.U8();
-      if (introducer == 0x3B) return probe;
-      if (introducer == 0x21) {
-        in.Skip(1);
-        SkipSubBlocks(in);
-      } else if (introducer == 0x2C) {
-        in.Skip(4);
-        const uint16_t frame_width = in.U16le(), frame_height = in.U16le();
-        const uint8_t frame_flags = in.U8();
-        probe.decoded_bytes = SizeSum(probe.decoded_bytes, uint64_t{frame_width} * frame_height);
-        SkipColourTable(in, frame_flags);
-        in.Skip(1);
-        SkipSubBlocks(in);
-      } else {
-        return probe;
-      }
-    }
-  } catch (const ProbeDataEnded&) {
-    return probe;
+    screen = ReadGifScreen(in);
+  } catch (const GIFException&) {
+    return std::nullopt;
   }
+  if ((screen.PackedFields() & gif_blocks::kGlobalTableFlag) != 0) {
+    const size_t table = ColorTableBytes(screen.PackedFields());
+    if (in.Remaining() < static_cast<int64_t>(table)) ProbeEnded();
+    in.SeekRelative(static_cast<int64_t>(table));
+  }
+  PictureProbe probe{screen.Width(), screen.Height(), 0};
+  FirstImage first;
+  // A damaged block ends the walk: the reader reports it.
+  try {
+    if (NextGifBlock(in) == TGIFBlockStart::kFrame) WalkGifFrame(in, screen.Width(), screen.Height(), first);
+  } catch (const ProbeDataEnded&) {
+  }
+  if (first.descriptor) {
+    const TImageDescriptor& frame = *first.descriptor;
+    if (probe.width == 0) probe.width = uint64_t{frame.Left()} + frame.Width();
+    if (probe.height == 0) probe.height = uint64_t{frame.Top()} + frame.Height();
+    probe.decoded_bytes =
+        SizeSum(SizeSum(uint64_t{frame.Width()} * frame.Height(), RowsBytes(frame.Width(), frame.Height(), 8)),
+                RowsBytes(frame.Width(), frame.Height(), 1));
+  }
+  // 17-bit sides at most: no overflow.
+  probe.decoded_bytes = SizeSum(probe.decoded_bytes, probe.width * probe.height * 4);
+  return probe;
 }
 
 }  // namespace
@@ -205,7 +209,10 @@ std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const st
     if (extension == "bmp") return ProbeBmp(in);
     if (extension == "png") return ProbePng(in);
     if (extension == "jpg" || extension == "jpeg") return ProbeJpeg(in);
-    if (extension == "gif") return ProbeGif(in);
+    if (extension == "gif") {
+      TSpanStream stream(file);
+      return ProbeGif(stream);
+    }
   } catch (const ProbeDataEnded&) {
     // A header cut short: nothing is known.
   }

@@ -2,7 +2,7 @@
 // without decoding it: Windows bitmap (file and information header), PNG
 // (IHDR), JPEG (the frame header, and the first scan header to see whether
 // the whole picture's coefficients are buffered) and GIF (the logical screen
-// and every image descriptor).
+// and frame 0's image descriptor, found as the reader finds it).
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,12 @@ namespace mirelo {
 class TStream;
 
 struct PictureProbe {
-  uint64_t width = 0;  // of the picture (GIF: the logical screen)
+  uint64_t width = 0;  // of the picture (GIF: the size it is drawn at)
   uint64_t height = 0;
   // The decoder's buffers for it: the pixels in the form it keeps them, and
   // whatever else it holds for the whole picture at once (PNG alpha and
-  // 16-bit planes, libjpeg's coefficients of a progressive file, every GIF
-  // frame).
+  // 16-bit planes, libjpeg's coefficients of a progressive file, GIF frame 0
+  // and its rendering).
   uint64_t decoded_bytes = 0;
 };
 

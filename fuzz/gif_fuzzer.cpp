@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the GIF reader: it must load them or raise one of
 // its errors, and never read or write outside its buffers or hang. Whatever
 // it keeps (also after an error) is drawn plain, transparent, tiled and
-// dithered, copied to a bitmap, and saved and read again.
+// dithered, copied to a bitmap, and saved and read again. Frames and pixels
+// are capped so that every input takes well under a second: a few bytes can
+// announce thousands of frames at the screen's size, which only measures the
+// fuzzer's patience (gif_parse_fuzzer reads every frame's blocks).
 #include <cstddef>
 #include <cstdint>
 
@@ -13,9 +16,10 @@
 
 namespace {
 
-// A few megapixels: larger pictures are refused by the reader before they
-// are allocated, as any picture past the picture layer's limit is.
-constexpr uint64_t kPictureBytes = uint64_t{1} << 22;
+// A megapixel: larger pictures are refused by the reader before they are
+// allocated, as any picture past the picture layer's limit is.
+constexpr uint64_t kPictureBytes = uint64_t{1} << 20;
+constexpr size_t kFrames = 16;
 
 // Draws the image plain, transparent and tiled. Frames render once, so the
 // dithered rendering is reached by an image that dithers from the start.
@@ -43,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gif.pictureSizeLimit = kPictureBytes;
     gif.paintFlags = flags;
     try {
-      gif.LoadFromStream(stream);
+      gif.LoadFromStream(stream, kFrames);
     } catch (const Exception&) {
     }
     DrawEveryWay(gif);
@@ -56,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       saved.SetPosition(0);
       TGIFImage again;
       again.pictureSizeLimit = kPictureBytes;
-      again.LoadFromStream(saved);
+      again.LoadFromStream(saved, kFrames);
     } catch (const Exception&) {
     }
   }

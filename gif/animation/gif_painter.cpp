@@ -335,6 +335,8 @@ void TGIFPainter::RestoreBackground(TGIFSubImage& frame) {
     }
     return;
   }
+  // A design decision: the fill is backgroundColor, which stands for the
+  // window colour as the fixed kWindowColor; the desktop is not asked.
   if (tile && width != frame.Width() && height != frame.Height()) {
     ForEachTile(whole, area, width, height, [&](const TRect& r) { canvas.FillRect(r); });
   } else {

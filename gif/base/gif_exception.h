@@ -52,6 +52,8 @@ inline constexpr const char* kCircularTableEntry = "Circular decoder table entry
 inline constexpr const char* kInvalidTrailer = "Invalid Image trailer";
 // A frame or whole-image bitmap larger than the picture layer may hold.
 inline constexpr const char* kImageTooLarge = "Image too large (%d x %d pixels)";
+// An extension block that its class cannot read to its end: it is skipped.
+inline constexpr const char* kMalformedExtension = "Malformed extension block skipped";
 inline constexpr const char* kExtensionMismatch = "Internal error: Extension Instance does not match Extension Label";
 }  // namespace gif_texts
 

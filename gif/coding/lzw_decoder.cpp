@@ -117,11 +117,18 @@ class TPixelSpans {
     end = at + width_;
     return true;
   }
-  // Gives every pixel from `at` on the fill value.
-  void FillRest(uint8_t fill) {
-    do std::fill(at, end, fill);
-    while (Next());
+  // Gives every pixel from `at` on the fill value; true when there was one.
+  bool FillRest(uint8_t fill) {
+    bool filled = false;
+    do {
+      filled = filled || at != end;
+      std::fill(at, end, fill);
+    } while (Next());
+    return filled;
   }
+
+  // Every pixel has had its value from the data.
+  bool Complete() const { return rowsDone_ == height_ && at == end; }
 
   uint8_t* at = nullptr;
   uint8_t* end = nullptr;
@@ -143,16 +150,26 @@ class TLZWDecoder {
   void Decode(TPixelSpans& spans) {
     const int code_size = input_.ReadByte();
     // Data that end before the code size byte leave the fill value.
-    if (code_size < 0) return;
+    if (code_size < 0) {
+      ranOut_ = true;
+      return;
+    }
     if (code_size > kMaxMinCodeSize) throw GIFException(gif_texts::kInvalidData);
     Start(code_size);
     const bool cut_off = spans.Next() && DecodePixels(spans);
     // A string cut off by the last pixel ends the data there; otherwise one
     // more code is read, and when it is the end code the surplus sub-blocks
     // are skipped.
-    if (!cut_off) ReadOneMoreCode();
+    // A design decision: that code finding the data used up is no under-run
+    // when every pixel is there (a writer that leaves out the end code).
+    if (!cut_off) {
+      pixelsComplete_ = spans.Complete();
+      ReadOneMoreCode();
+    }
   }
   void GiveBack() { input_.GiveBack(); }
+  // The data ended where a size byte was due, and no warning said so yet.
+  bool RanOutSilently() const { return ranOut_ && !warnedEnd_; }
 
  private:
   void Start(int code_size) {
@@ -179,6 +196,7 @@ class TLZWDecoder {
   }
 
   void Warn(const char* text) const {
+    if (pixelsComplete_ && std::strcmp(text, gif_texts::kDecoderUnderrun) == 0) return;
     if (warning_) warning_(text);
   }
 
@@ -193,6 +211,8 @@ class TLZWDecoder {
     return FetchCodeAcrossSubBlocks(bits);
   }
   // Reads sub-blocks until the code is complete; -1 when the data end first.
+  // A design decision: a code is never completed from stale bytes of an
+  // earlier sub-block; sub-blocks too short to finish it are read in turn.
   // The next sub-block is read as soon as a code would reach the last valid
   // bit, which decides where the stream is left when decoding stops.
   int FetchCodeAcrossSubBlocks(int bits) {
@@ -202,7 +222,10 @@ class TLZWDecoder {
     }
     for (;;) {
       const int size = input_.ReadByte();
-      if (size < 0) return -1;
+      if (size < 0) {
+        ranOut_ = true;
+        return -1;
+      }
       if (size == 0) {
         terminatorSeen_ = true;
       } else {
@@ -212,7 +235,10 @@ class TLZWDecoder {
         std::memmove(window_.data(), window_.data() + from, kept);
         bitPos_ -= 8 * from;
         const size_t got = input_.Read(window_.data() + kept, static_cast<size_t>(size));
-        if (got < static_cast<size_t>(size)) Warn(gif_texts::kPrematureEnd);
+        if (got < static_cast<size_t>(size)) {
+          Warn(gif_texts::kPrematureEnd);
+          warnedEnd_ = true;
+        }
         bitEnd_ = 8 * (kept + static_cast<uint32_t>(got));
       }
       if (bitEnd_ - bitPos_ >= static_cast<uint32_t>(bits)) return TakeCode(bits);
@@ -250,6 +276,10 @@ class TLZWDecoder {
   // Decodes codes into the spans until the pixels or the data end; true when
   // the last pixel cut a string off.
   bool DecodePixels(TPixelSpans& spans);
+  // One more code after the last pixel, so that an end code there lets the
+  // surplus sub-blocks be skipped. A design decision: after an end code that
+  // came early nothing more is read, where a literal reading would take the
+  // next block's first byte as a sub-block size.
   void ReadOneMoreCode();
 
   TReadAhead input_;
@@ -280,6 +310,9 @@ class TLZWDecoder {
   uint32_t bitEnd_ = 0;
   bool terminatorSeen_ = false;
   bool dataEnded_ = false;
+  bool ranOut_ = false;
+  bool warnedEnd_ = false;
+  bool pixelsComplete_ = false;
   // No code has been requested yet: decoding starts as after a clear code.
   bool primed_ = true;
 };
@@ -471,7 +504,9 @@ void ReadFramePixels(TStream& stream, uint8_t* pixels, int width, int height, bo
     decoder->GiveBack();
     throw;
   }
-  spans.FillRest(fill);
+  // Pixels filled in because the data stopped, not because an end code came
+  // early, are a guess the caller is told about.
+  if (spans.FillRest(fill) && decoder->RanOutSilently() && warning) warning(gif_texts::kPrematureEnd);
   decoder->GiveBack();
 }
 

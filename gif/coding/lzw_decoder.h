@@ -10,8 +10,9 @@ namespace mirelo {
 
 class TStream;
 
-// Receives the decoder's warnings ("Premature end of data", "Decoder bit
-// buffer under-run"); decoding goes on after each.
+// Receives the decoder's warnings ("Premature end of data": a sub-block cut
+// short, or data that stop before the last pixel; "Decoder bit buffer
+// under-run"); decoding goes on after each.
 using TLZWWarning = std::function<void(const std::string& message)>;
 
 // Decodes one frame's Table Based Image Data, the stream standing on the

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "gif/base/gif_exception.h"
+#include "gif/coding/gif_block_walker.h"
 #include "gif/model/gif_frame.h"
 #include "gif/model/gif_lists.h"
 #include "platform/stream.h"
@@ -13,8 +15,6 @@ namespace mirelo {
 
 namespace {
 
-constexpr uint8_t kImageSeparator = 0x2C;
-constexpr uint8_t kTrailer = 0x3B;
 // Some old encoders wrote the application identity as a 10-byte block.
 constexpr uint8_t kShortIdentityBlockSize = 10;
 
@@ -44,6 +44,10 @@ const TGIFExtensionClass* TAppExtensionList::ClassForIdentity(const Identity& id
   return nullptr;
 }
 
+// Both registries are made on first use, in the order below, and live until
+// the process ends (nothing reads them after shut-down). The latest
+// registration of a label or identity wins, so a class registered at
+// start-up replaces one of these.
 TExtensionList& ExtensionRegistry() {
   static TExtensionList registry = [] {
     TExtensionList list;
@@ -107,29 +111,71 @@ const TGIFExtensionClass* TGIFApplicationExtension::ResolveApplicationClass(cons
   return &self;
 }
 
+namespace {
+
+// The run of extensions in front of an image, read into a frame's list.
+class ExtensionRunReader : public TGIFExtensionVisitor {
+ public:
+  ExtensionRunReader(TGIFExtensionList& list, TGIFSubImage& frame, TStream& stream)
+      : list_(list), frame_(frame), stream_(stream) {}
+
+  void Extension(StreamByteReader&, const TGIFExtensionExtent& extent) override {
+    list_.ReadExtension(stream_, frame_, extent);
+  }
+  void StrayByteAfterExtension() override { list_.ReportWarning(1, gif_texts::kInvalidExtensionIntroducer); }
+
+ private:
+  TGIFExtensionList& list_;
+  TGIFSubImage& frame_;
+  TStream& stream_;
+};
+
+}  // namespace
+
 void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFSubImage& parent) {
   StreamByteReader in = GifReader(stream);
-  std::optional<uint8_t> byte = in.NextByte();
-  if (!byte) return;
-  while (*byte != kImageSeparator && *byte != kTrailer) {
-    if (*byte != TGIFExtension::kIntroducer) {
-      ReportWarning(1, gif_texts::kInvalidExtensionIntroducer);
-      break;
-    }
-    const TGIFExtensionClass* cls = TGIFExtension::ClassForBlock(stream);
-    if (cls == nullptr) throw GIFException(gif_texts::kUnknownExtensionType);
-    // Only an application extension whose identity block is neither 10 nor
-    // 11 bytes long ends at the generic class, which has nothing to read
-    // its payload with.
-    if (cls->create == nullptr) throw GIFException(gif_texts::kUnsupportedAppExtBlockSize);
-    in.SeekRelative(-1);
+  ExtensionRunReader reader(*this, parent, stream);
+  WalkGifExtensions(in, reader);
+}
+
+void TGIFExtensionList::ReadExtension(TStream& stream, TGIFSubImage& parent, const TGIFExtensionExtent& extent) {
+  StreamByteReader in = GifReader(stream);
+  in.SeekRelative(1);  // the introducer
+  const TGIFExtensionClass* cls = TGIFExtension::ClassForBlock(stream);
+  in.SeekRelative(-1);
+  if (!extent.complete) {
+    // Data that end inside the block: its class reads as far as they go.
+    // An application identity cut short leaves no class to read it.
+    if (cls == nullptr || cls->create == nullptr) RaisePrematureEnd();
     std::unique_ptr<TGIFExtension> extension = cls->create(&parent);
     extension->LoadFromStream(stream);
     Add(std::move(extension));
-    byte = in.NextByte();
-    if (!byte) return;
+    return;
   }
-  in.SeekRelative(-1);
+  // A whole block that cannot be read as its label says is damaged. It is
+  // passed over by its sub-block sizes, as other readers do, so that the
+  // image after it is still shown.
+  std::string damage;
+  if (cls == nullptr) {
+    damage = gif_texts::kUnknownExtensionType;
+  } else if (cls->create == nullptr) {
+    // Only an application extension whose identity block is neither 10 nor
+    // 11 bytes long ends at the generic class, which has no payload reader.
+    damage = gif_texts::kUnsupportedAppExtBlockSize;
+  } else {
+    std::unique_ptr<TGIFExtension> extension = cls->create(&parent);
+    try {
+      extension->LoadFromStream(stream);
+    } catch (const GIFException& error) {
+      damage = error.Message();
+    }
+    if (damage.empty() && in.Position() != extent.end) damage = gif_texts::kMalformedExtension;
+    if (damage.empty()) {
+      Add(std::move(extension));
+      return;
+    }
+  }
+  ReportWarning(1, damage);
 }
 
 }  // namespace mirelo

@@ -1,15 +1,20 @@
-// Reading a GIF file into the object model: the whole file, the block loop
-// and one frame. The header, the extensions and the trailer read themselves
-// (gif_header.cpp, extension_reader.cpp, gif_extensions.cpp, gif_item.cpp);
-// the pixels are the LZW decoder's (lzw_decoder.cpp).
+// Reading a GIF file into the object model: the whole file (or its first
+// frames), the block loop and one frame. Where blocks begin and end is the
+// block walker's (gif/coding/gif_block_walker.h), which the converter's size
+// estimate walks too; the header, the extensions and the trailer read their
+// contents themselves (gif_header.cpp, extension_reader.cpp,
+// gif_extensions.cpp, gif_item.cpp); the pixels are the LZW decoder's
+// (lzw_decoder.cpp).
 //
 // The reader is lenient about the end of a file: a missing trailer or data
 // that stop between blocks are accepted silently, while a block whose
-// fixed-size part is cut short fails with "Premature end of data".
-#include <optional>
-
+// fixed-size part is cut short fails with "Premature end of data". A whole
+// extension block that cannot be read is skipped by its sub-block sizes
+// with a warning. Every warning of a load is also kept in ReadWarnings, for
+// a caller that must not pass a guessed picture off as the file's.
 #include "gif/base/gif_exception.h"
 #include "gif/base/gif_progress.h"
+#include "gif/coding/gif_block_walker.h"
 #include "gif/coding/lzw_decoder.h"
 #include "gif/model/gif_extensions.h"
 #include "gif/model/gif_frame.h"
@@ -22,44 +27,83 @@ namespace mirelo {
 
 namespace {
 
-constexpr uint8_t kImageSeparator = TImageDescriptor::kImageSeparator;
-constexpr uint8_t kTrailer = TGIFTrailer::kTrailer;
+// Sets a flag for the lifetime of the guard.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = false; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// A frame as the block walker finds it, read into the model: the extensions
+// by their classes, then the descriptor, the local colour table and the
+// pixels.
+class FrameReader : public TGIFFrameVisitor {
+ public:
+  FrameReader(TGIFSubImage& frame, TGIFExtensionList& extensions, TStream& stream)
+      : frame_(frame), extensions_(extensions), stream_(stream) {}
+
+  void Extension(StreamByteReader&, const TGIFExtensionExtent& extent) override {
+    extensions_.ReadExtension(stream_, frame_, extent);
+  }
+  void StrayByteAfterExtension() override { extensions_.ReportWarning(1, gif_texts::kInvalidExtensionIntroducer); }
+  void Image(StreamByteReader&, const TImageDescriptor& descriptor, bool resized) override {
+    frame_.ReadImage(stream_, descriptor, resized);
+  }
+
+ private:
+  TGIFSubImage& frame_;
+  TGIFExtensionList& extensions_;
+  TStream& stream_;
+};
 
 }  // namespace
 
-void TGIFImage::LoadFromStream(TStream& stream) {
-  WithProgress(*this, this, gif_texts::kLoading, [] { return true; }, [&] {
-    Reset();
-    const int64_t start = stream.Position();
-    try {
-      screenHeader->LoadFromStream(stream);
-      frameList->LoadFromStream(stream, *this);
-      TGIFTrailer trailer(this);
-      trailer.LoadFromStream(stream);
-    } catch (...) {
-      // What was read stays (the header and the complete frames); the
-      // stream goes back to where the file began.
-      stream.SetPosition(start);
-      throw;
-    }
-  });
+void TGIFImage::LoadFromStream(TStream& stream) { LoadFromStream(stream, SIZE_MAX); }
+
+void TGIFImage::LoadFromStream(TStream& stream, size_t frame_limit) {
+  WithProgress(
+      *this, this, gif_texts::kLoading, [] { return true; },
+      [&] {
+        Reset();
+        ClearReadWarnings();
+        FlagGuard reading(readingFile);
+        const int64_t start = stream.Position();
+        try {
+          screenHeader->LoadFromStream(stream);
+          frameList->LoadFromStream(stream, *this, frame_limit);
+          // Reading stopped at the frame limit looks no further.
+          if (static_cast<size_t>(frameList->Count()) < frame_limit) {
+            TGIFTrailer trailer(this);
+            trailer.LoadFromStream(stream);
+          }
+        } catch (...) {
+          // What was read stays (the header and the complete frames); the
+          // stream goes back to where the file began.
+          stream.SetPosition(start);
+          throw;
+        }
+      });
 }
 
-void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent) {
+void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent, size_t frame_limit) {
   StreamByteReader in = GifReader(stream);
-  for (;;) {
+  while (static_cast<size_t>(Count()) < frame_limit) {
     // Zero bytes between blocks are skipped; data that end here end the
     // file as well as a trailer.
-    std::optional<uint8_t> byte = in.NextByte();
-    while (byte && *byte == 0) byte = in.NextByte();
-    if (!byte) return;
-    in.SeekRelative(-1);
-    if (*byte == kTrailer) return;
-    if (*byte != TGIFExtension::kIntroducer && *byte != kImageSeparator) {
-      ReportWarning(1, gif_texts::kUnknownBlockType);
-      // The trailer reader is left one byte before the stray byte.
-      in.SeekRelative(-1);
-      return;
+    switch (NextGifBlock(in)) {
+      case TGIFBlockStart::kEnd:
+      case TGIFBlockStart::kTrailer: return;
+      case TGIFBlockStart::kStray:
+        ReportWarning(1, gif_texts::kUnknownBlockType);
+        // The trailer reader is left one byte before the stray byte.
+        in.SeekRelative(-1);
+        return;
+      case TGIFBlockStart::kFrame: break;
     }
     auto frame = std::make_unique<TGIFSubImage>(&parent);
     frame->LoadFromStream(stream);
@@ -73,25 +117,18 @@ void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent) {
 
 void TGIFSubImage::LoadFromStream(TStream& stream) {
   Reset();
-  extensionItems->LoadFromStream(stream, *this);
   StreamByteReader in = GifReader(stream);
+  const int screen_width = ownerImage != nullptr ? ownerImage->Width() : 0;
+  const int screen_height = ownerImage != nullptr ? ownerImage->Height() : 0;
   // A frame may hold extensions only: after the last image, or before
   // data that end.
-  const std::optional<uint8_t> next = in.NextByte();
-  if (!next) return;
-  in.SeekRelative(-1);
-  if (*next == kTrailer || *next == 0) return;
+  FrameReader reader(*this, *extensionItems, stream);
+  WalkGifFrame(in, static_cast<uint16_t>(screen_width), static_cast<uint16_t>(screen_height), reader);
+}
 
-  // The separator is kept as read; the block loop has seen it already.
-  TImageDescriptor read;
-  in.ReadExact(read.data(), TImageDescriptor::kSize);
-  if (read.Width() == 0 || read.Height() == 0) {
-    const int screen_width = ownerImage != nullptr ? ownerImage->Width() : 0;
-    const int screen_height = ownerImage != nullptr ? ownerImage->Height() : 0;
-    read.SetWidth(static_cast<uint16_t>(screen_width));
-    read.SetHeight(static_cast<uint16_t>(screen_height));
-    ReportWarning(1, gif_texts::kImageExceedsScreen);
-  }
+void TGIFSubImage::ReadImage(TStream& stream, const TImageDescriptor& read, bool resized) {
+  // A side of 0 has taken the logical screen's size.
+  if (resized) ReportWarning(1, gif_texts::kImageExceedsScreen);
   // A stray byte read as a descriptor may announce any size: it is refused
   // before anything is allocated for it.
   if (ownerImage != nullptr) ownerImage->CheckPictureSize(read.Width(), read.Height(), 1);

@@ -39,7 +39,12 @@ class TGIFSubImage : public TGIFItem {
   // The frame's extensions, then (unless the frame is empty) its descriptor,
   // local table and compressed pixels.
   void SaveToStream(TStream& stream) override;
+  // The frame as the block walker finds it (gif/coding/gif_block_walker.h).
   void LoadFromStream(TStream& stream) override;
+  // For the reader: the image after its descriptor (a side of 0 already
+  // replaced by the logical screen's, `resized`): its local colour table and
+  // pixels.
+  void ReadImage(TStream& stream, const TImageDescriptor& read, bool resized);
 
   // Destroys extensions, colours, pixels and cached bitmaps; bounds become 0.
   void Reset();

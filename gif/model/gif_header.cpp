@@ -1,10 +1,10 @@
 #include "gif/model/gif_header.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "gif/base/gif_exception.h"
+#include "gif/coding/gif_block_walker.h"
 #include "gif/model/gif_frame.h"
 #include "gif/model/gif_image.h"
 #include "gif/model/gif_lists.h"
@@ -17,14 +17,6 @@ namespace {
 constexpr uint8_t kGlobalTableFlag = 0x80;
 constexpr uint8_t kSortFlag = 0x08;
 constexpr int kResolutionShift = 4;
-// A signature may follow a 4-byte prefix (some writers put a length or a
-// marker in front of the file).
-constexpr int kSignaturePrefixBytes = 4;
-
-bool IsSignature(const uint8_t* bytes) {
-  return std::toupper(bytes[0]) == 'G' && std::toupper(bytes[1]) == 'I' && std::toupper(bytes[2]) == 'F';
-}
-
 }  // namespace
 
 TGIFHeader::TGIFHeader(TGIFImage* owner_image)
@@ -101,16 +93,7 @@ void TGIFHeader::SaveToStream(TStream& stream) {
 
 void TGIFHeader::LoadFromStream(TStream& stream) {
   StreamByteReader in = GifReader(stream);
-  const int64_t start = in.Position();
-  uint8_t signature[6];
-  in.ReadExact(signature, sizeof signature);
-  if (!IsSignature(signature)) {
-    in.SetPosition(start + kSignaturePrefixBytes);
-    in.ReadExact(signature, sizeof signature);
-    if (!IsSignature(signature)) throw GIFException(gif_texts::kInvalidSignature);
-  }
-  // The version bytes are not checked: the version written is recomputed.
-  in.ReadExact(screenDescriptor.data(), TLogicalScreenDescriptor::kSize);
+  screenDescriptor = ReadGifScreen(in);
   const uint8_t packed = screenDescriptor.PackedFields();
   if ((packed & kGlobalTableFlag) != 0) {
     globalColors->ReadTable(stream, 2 << (packed & 7));

@@ -220,6 +220,7 @@ void TGIFImage::SaveToStream(TStream& stream) {
 }
 
 void TGIFImage::DispatchWarning(TObject* sender, int severity, const std::string& message) {
+  if (readingFile) NoteReadWarning(message);
   if (warningHandler) warningHandler(sender, severity, message);
 }
 

@@ -88,13 +88,19 @@ class TGIFImage : public TGraphic {
   void SetPalette(PaletteHandle palette) override;
 
   // Reads a whole GIF file. On an error the stream goes back to where it
-  // stood and the image keeps what was read before it.
+  // stood and the image keeps what was read before it. Every warning of the
+  // read is also kept in ReadWarnings.
   void LoadFromStream(TStream& stream) override;
+  // The same up to `frame_limit` frames: the frames after them are not read,
+  // nor the trailer. A limit of 1 reads all a still picture of the file
+  // shows (EnsureRenderCache draws frame 0).
+  void LoadFromStream(TStream& stream, size_t frame_limit);
   // Header, frames and trailer; an image without frames raises
   // "Unsupported GIF version" before anything is written.
   void SaveToStream(TStream& stream) override;
 
-  // Passes a warning to warningHandler, when one is set.
+  // Passes a warning to warningHandler, when one is set; while a file is
+  // read, also notes it among ReadWarnings.
   virtual void DispatchWarning(TObject* sender, int severity, const std::string& message);
 
   // Stops painters, drops caches and frames; the screen becomes 0 × 0.
@@ -200,6 +206,7 @@ class TGIFImage : public TGraphic {
   void SetScreenSide(int value, bool horizontal);
 
   bool paintingNow = false;
+  bool readingFile = false;
   std::unique_ptr<TGIFImageList> frameList;
   std::unique_ptr<TGIFHeader> screenHeader;
   // Guards paletteHandle, renderCache and renderCachePalette: a painter

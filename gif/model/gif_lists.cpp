@@ -37,7 +37,12 @@ void TGIFList::Delete(int index) {
 }
 
 void TGIFList::Clear() {
-  while (!itemList.empty()) Delete(0);
+  // Every item is out of the list before the first is destroyed, in list
+  // order; taking them out one at a time from the front would move the rest
+  // each time (quadratic in a file of many frames).
+  std::vector<std::unique_ptr<TGIFItem>> taken;
+  taken.swap(itemList);
+  for (auto& item : taken) item.reset();
 }
 
 void TGIFList::ReportWarning(int severity, const std::string& message) {

@@ -3,10 +3,12 @@
 // destroying it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gif/coding/gif_block_walker.h"
 #include "gif/model/gif_item.h"
 
 namespace mirelo {
@@ -27,7 +29,7 @@ class TGIFList : public TPersistent {
   int IndexOf(const TGIFItem* item) const;
   // Takes the item out, then destroys it.
   void Delete(int index);
-  // Deletes the first item until the list is empty.
+  // Takes every item out, then destroys them in list order.
   void Clear();
 
   TGIFImage* OwnerImage() const { return ownerImage; }
@@ -56,6 +58,14 @@ class TGIFExtensionList : public TGIFList {
   // Reads the run of extension blocks in front of an image into this list;
   // `parent` is the frame that owns the list.
   void LoadFromStream(TStream& stream, TGIFSubImage& parent);
+  // Reads the extension whose introducer the stream stands on, found by the
+  // block walker to end at `extent`, and appends it. A block cut off by the
+  // end of the data is read as far as it goes: "Premature end of data" (a
+  // Graphic Control Extension only warns). A whole block that its class
+  // cannot read to exactly its end, or that no class reads (an unknown
+  // label, an application identity neither 10 nor 11 bytes long), is
+  // damaged: it is left out with a warning, and reading goes on after it.
+  void ReadExtension(TStream& stream, TGIFSubImage& parent, const TGIFExtensionExtent& extent);
 };
 
 class TGIFImageList : public TGIFList {
@@ -69,8 +79,9 @@ class TGIFImageList : public TGIFList {
   // Every frame, with a progress notification after each.
   void SaveToStream(TStream& stream) override;
   // The block loop: reads frames until the trailer, a byte that starts no
-  // block, or the end of the stream; `parent` is the image that owns the list.
-  void LoadFromStream(TStream& stream, TGIFImage& parent);
+  // block, the end of the stream or `frame_limit` frames; `parent` is the
+  // image that owns the list.
+  void LoadFromStream(TStream& stream, TGIFImage& parent, size_t frame_limit = SIZE_MAX);
 };
 
 }  // namespace mirelo

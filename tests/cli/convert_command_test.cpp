@@ -22,6 +22,7 @@
 #include "tests/cli/convert_runner.h"
 #include "tests/support/jpeg_bytes.h"
 #include "tests/support/reference_png.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
 
 namespace mirelo {
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
+using testing::kAddressSanitizer;
 
 using testing::ChildEnd;
 using testing::CommandRun;
@@ -212,20 +214,6 @@ TEST(ConvertCommand, OutputFolderMustBeAFolder) {
   EXPECT_NE(run.output.find("the output folder " + folder / "file" + " is not a folder"), std::string::npos)
       << run.output;
 }
-
-// Whether this build (and so the converter beside it) runs under
-// AddressSanitizer, whose quarantine keeps freed memory resident.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 TEST(ConvertCommand, AMemoryLimitKeepsPicturesOutOfFlightTogether) {
   if (kAddressSanitizer) GTEST_SKIP() << "peak memory means nothing under AddressSanitizer";

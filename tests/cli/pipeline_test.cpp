@@ -265,10 +265,14 @@ TEST(JsonReport, TellsPlannedSkippedAndProblemsWithTheOtherOptions) {
     EXPECT_EQ(run.status, c.exit_status) << run.err;
     const std::vector<Json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
+    // Lines come as files are done, in any order when workers run side by side.
+    std::vector<std::string> outputs;
     for (size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(lines[i]["status"], c.status);
-      EXPECT_EQ(lines[i]["output"], out / (i == 0 ? "a.jpg" : "b.jpg"));
+      outputs.push_back(lines[i]["output"].get<std::string>());
     }
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(outputs, (std::vector<std::string>{out / "a.jpg", out / "b.jpg"}));
     EXPECT_EQ(lines[2][c.status], 2);
     if (c.status != "written") {
       EXPECT_EQ(ReadText(out / "a.jpg"), c.outputs_there ? "old" : "");

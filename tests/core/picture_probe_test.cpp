@@ -1,18 +1,19 @@
 // Probing a picture's decoded size from its header: fixtures made here for
 // each format's fields, and the public corpora checked against what the
-// decoders actually hold (or, for GIF, what giflib reads).
+// decoders actually hold (or, for GIF, what the reader reads).
+#include "core/picture_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/formats.h"
-#include "core/picture_probe.h"
+#include "gif/gifimage.h"
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/byte_writer.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
-#include "tests/gif/giflib_reference.h"
 #include "tests/support/jpeg_bytes.h"
 
 namespace mirelo {
@@ -85,9 +86,34 @@ std::vector<uint8_t> GifFile() {
     out.U16le(static_cast<uint16_t>(h));
     out.U8(flags);
     if (flags & 0x80) out.Zeros(12);  // local table of 4 entries
-    out.U8(2);                         // LZW code size
+    out.U8(2);                        // LZW code size
     out.U8(2);
     out.Zeros(2);  // data: one sub-block, not a valid stream (never decoded)
+    out.U8(0);
+  }
+  out.U8(0x3B);
+  return bytes;
+}
+
+// A GIF of a `width` × `height` screen without colour tables whose frames
+// (at 1, 1, with a zero byte after each, as some writers leave) have the
+// given sizes and no pixel data.
+std::vector<uint8_t> GifOfFrames(int width, int height, const std::vector<std::pair<int, int>>& frames) {
+  std::vector<uint8_t> bytes;
+  ByteWriter out(bytes);
+  out.Text("GIF89a");
+  out.U16le(static_cast<uint16_t>(width));
+  out.U16le(static_cast<uint16_t>(height));
+  out.Zeros(3);  // flags, background, aspect
+  for (const auto& [w, h] : frames) {
+    out.U8(0x2C);
+    out.U16le(1);
+    out.U16le(1);
+    out.U16le(static_cast<uint16_t>(w));
+    out.U16le(static_cast<uint16_t>(h));
+    out.U8(0);
+    out.U8(2);  // LZW code size
+    out.U8(0);  // no data
     out.U8(0);
   }
   out.U8(0x3B);
@@ -125,7 +151,16 @@ TEST(PictureProbe, ReadsEachFormatsHeader) {
       {"largest PNG saturates", PngHeader(0xFFFFFFFF, 0xFFFFFFFF, 16, 6), "png", 0xFFFFFFFF, 0xFFFFFFFF, UINT64_MAX},
       {"colour JPEG", JpegFile(33, 17, false), "jpg", 33, 17, 100 * 17},
       {"grey JPEG", JpegFile(33, 17, true), "jpeg", 33, 17, 36 * 17},
-      {"GIF: screen at 32 bits and every frame", GifFile(), "gif", 10, 8, 320 + 12 + 80},
+      // Frame 0 (4 × 3): its indices, its 8-bit rendering and its mask; the
+      // full-screen frame after it is never read.
+      {"GIF: screen at 32 bits and frame 0", GifFile(), "gif", 10, 8, 320 + 12 + 12 + 12},
+      {"GIF: a frame of width 0 is read at the screen's size", GifOfFrames(300, 200, {{0, 5}}), "gif", 300, 200,
+       300 * 200 * 4 + 300 * 200 + 300 * 200 + 40 * 200},
+      {"GIF: a screen of 0 × 0 is drawn at frame 0's extent", GifOfFrames(0, 0, {{7, 5}, {900, 900}}), "gif", 8, 6,
+       8 * 6 * 4 + 7 * 5 + 8 * 5 + 4 * 5},
+      {"GIF: a thousand frames of the screen's size count once",
+       GifOfFrames(400, 300, std::vector<std::pair<int, int>>(1000)), "gif", 400, 300,
+       400 * 300 * 4 + 400 * 300 + 400 * 300 + 52 * 300},
   };
   for (const Case& c : cases) {
     const std::optional<PictureProbe> probe = ProbePicture(c.file, c.extension);
@@ -222,23 +257,50 @@ TEST(PictureProbe, PngSuiteDimensionsAsTheReaderSeesThem) {
   UnregisterImageFormats();
 }
 
-TEST(PictureProbe, GifScreensAndFramesAsGiflibReadsThem) {
+// The probe walks a GIF as the reader does: it counts the frame 0 the
+// reader reads up to (a load of one frame, as the converter loads), at the
+// size the reader gives it, and the drawing size the whole-image bitmap has.
+TEST(PictureProbe, GifFrameZeroAsTheReaderReadsIt) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(kCorpora + "/gif"))
+    if (entry.path().extension() == ".gif") files.push_back(ReadWholeFile(entry.path().string()));
+  // Damage the reader passes over: extension blocks it skips, a zero byte
+  // between frames, frames of width 0.
+  files.push_back(GifOfFrames(30, 20, {{0, 0}, {5, 5}}));
+  const std::vector<uint8_t> damaged_blocks = {0x21, 0xF9, 0x05, 1, 0, 0,    0,    0,    0,    0x21, 0xF9,
+                                               0x04, 1,    0,    0, 0, 0x21, 0x77, 0x01, 0x2C, 0x00};
+  for (const bool zero_after : {false, true}) {
+    std::vector<uint8_t> skipped = GifOfFrames(30, 20, {{6, 4}});
+    skipped.insert(skipped.begin() + 13, damaged_blocks.begin(), damaged_blocks.end());
+    if (zero_after) skipped.insert(skipped.begin() + 13 + static_cast<long>(damaged_blocks.size()), 0);
+    files.push_back(skipped);
+  }
   size_t checked = 0;
-  for (const std::string& file : FilesIn(kCorpora + "/gif/pillow", "gif")) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(file);
-    const testing::ReferenceGif reference = testing::DecodeWithGiflib(bytes);
-    if (!reference.ok) continue;
-    uint64_t frames = 0;
-    for (const testing::ReferenceFrame& frame : reference.frames)
-      frames += static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height);
+  for (const std::vector<uint8_t>& bytes : files) {
+    TGIFImage image;
+    TSpanStream stream(bytes);
+    try {
+      image.LoadFromStream(stream, 1);
+    } catch (const Exception&) {
+      continue;  // the conversion fails: what the probe said does not matter
+    }
     const std::optional<PictureProbe> probe = ProbePicture(bytes, "gif");
-    ASSERT_TRUE(probe.has_value()) << file;
-    EXPECT_EQ(probe->width, static_cast<uint64_t>(reference.screen_width)) << file;
-    EXPECT_EQ(probe->height, static_cast<uint64_t>(reference.screen_height)) << file;
-    EXPECT_EQ(probe->decoded_bytes, probe->width * probe->height * 4 + frames) << file;
+    ASSERT_TRUE(probe.has_value());
+    int width = 0;
+    int height = 0;
+    image.DrawingSize(width, height);
+    EXPECT_EQ(probe->width, static_cast<uint64_t>(width));
+    EXPECT_EQ(probe->height, static_cast<uint64_t>(height));
+    uint64_t frame = 0;
+    if (image.Frames().Count() > 0 && !image.Frames().Frame(0).Empty()) {
+      const uint64_t w = static_cast<uint64_t>(image.Frames().Frame(0).Width());
+      const uint64_t h = static_cast<uint64_t>(image.Frames().Frame(0).Height());
+      frame = w * h + (w + 3) / 4 * 4 * h + (w + 31) / 32 * 4 * h;
+    }
+    EXPECT_EQ(probe->decoded_bytes, probe->width * probe->height * 4 + frame);
     ++checked;
   }
-  EXPECT_GT(checked, 10u);
+  EXPECT_GT(checked, 100u);
 }
 
 }  // namespace

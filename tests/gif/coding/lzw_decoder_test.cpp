@@ -148,11 +148,30 @@ TEST(LZWDecoder, LenientEnds) {
   Bytes premature = {2, 10};
   premature.insert(premature.end(), truncated.Packed().begin(), truncated.Packed().end());
   const Bytes no_end_code = Two().Codes({4, 1, 2, 3}).Data();
+  // The same without its terminator: the data stop where a size is due.
+  const Bytes cut_at_a_size = Bytes(no_end_code.begin(), no_end_code.end() - 1);
 
+  // Pixels that only the fill value gives, because the data stopped, are
+  // reported; an end code that comes early is the writer's choice and is not.
   const std::vector<EdgeCase> cases = {
-      {"no data at all", {3, 2, false, 0}, {}, Bytes(6, 0), {}, 0, ""},
-      {"only the code size byte", {3, 2, false, 0}, {8}, Bytes(6, 0), {}, 1, ""},
-      {"only the code size byte, transparent", {3, 2, false, 5}, {8}, Bytes(6, 5), {}, 1, ""},
+      {"no data at all", {3, 2, false, 0}, {}, Bytes(6, 0), {kPremature}, 0, ""},
+      {"only the code size byte", {3, 2, false, 0}, {8}, Bytes(6, 0), {kPremature}, 1, ""},
+      {"only the code size byte, transparent", {3, 2, false, 5}, {8}, Bytes(6, 5), {kPremature}, 1, ""},
+      {"no data for a frame without pixels", {0, 2, false, 0}, {}, {}, {}, 0, ""},
+      {"data that stop where a sub-block size is due",
+       {4, 1, false, 9},
+       cut_at_a_size,
+       {1, 2, 3, 9},
+       {kPremature},
+       static_cast<int64_t>(cut_at_a_size.size()),
+       ""},
+      {"data that stop after the last pixel",
+       {3, 1, false, 9},
+       cut_at_a_size,
+       {1, 2, 3},
+       {},
+       static_cast<int64_t>(cut_at_a_size.size()),
+       ""},
       {"end code half way, transparent fill",
        {4, 2, false, 7},
        With(two_codes, {0x3B}),
@@ -162,8 +181,13 @@ TEST(LZWDecoder, LenientEnds) {
        ""},
       // The code ending exactly at the last byte asks for the next sub-block
       // first, and the stream ends there.
-      {"sub-block longer than the stream", {8, 1, false, 0}, premature, {1, 2, 3, 1, 2, 0, 0, 0}, {kPremature},
-       static_cast<int64_t>(premature.size()), ""},
+      {"sub-block longer than the stream",
+       {8, 1, false, 0},
+       premature,
+       {1, 2, 3, 1, 2, 0, 0, 0},
+       {kPremature},
+       static_cast<int64_t>(premature.size()),
+       ""},
       // The four padding bits after code 3 still make one 4-bit code (0);
       // then the codes are used up.
       {"codes used up after the terminator",
@@ -186,10 +210,20 @@ TEST(LZWDecoder, RowOrderAndCodes) {
   const std::vector<EdgeCase> cases = {
       {"interlaced 1 x 5", {1, 5, true, 0}, five, {0, 3, 2, 4, 1}, {}, static_cast<int64_t>(five.size()), ""},
       {"interlaced height 1", {3, 1, true, 0}, three, {1, 2, 3}, {}, static_cast<int64_t>(three.size()), ""},
-      {"repeated clear codes", {6, 1, false, 0}, clears, {1, 1, 1, 2, 2, 2}, {},
-       static_cast<int64_t>(clears.size()), ""},
-      {"code equal to the free code", {10, 1, false, 0}, free_code, {1, 2, 1, 2, 1, 2, 1, 0, 0, 0}, {},
-       static_cast<int64_t>(free_code.size()), ""},
+      {"repeated clear codes",
+       {6, 1, false, 0},
+       clears,
+       {1, 1, 1, 2, 2, 2},
+       {},
+       static_cast<int64_t>(clears.size()),
+       ""},
+      {"code equal to the free code",
+       {10, 1, false, 0},
+       free_code,
+       {1, 2, 1, 2, 1, 2, 1, 0, 0, 0},
+       {},
+       static_cast<int64_t>(free_code.size()),
+       ""},
   };
   for (const EdgeCase& c : cases) Check(c);
 }
@@ -212,8 +246,13 @@ TEST(LZWDecoder, FullTableKeepsTwelveBitCodesUntilAClear) {
   const int last = literals - 1;
   for (int v : {(last - 1) % 4, last % 4, 0, 1, 3, 2, 1}) expected.push_back(static_cast<uint8_t>(v));
   const Bytes data = codes.Data();
-  Check({"full table", {static_cast<int>(expected.size()), 1, false, 0}, data, expected, {},
-         static_cast<int64_t>(data.size()), ""});
+  Check({"full table",
+         {static_cast<int>(expected.size()), 1, false, 0},
+         data,
+         expected,
+         {},
+         static_cast<int64_t>(data.size()),
+         ""});
 }
 
 TEST(LZWDecoder, SurplusDataIsSkippedOnlyAfterTheEndCode) {
@@ -231,13 +270,33 @@ TEST(LZWDecoder, SurplusDataIsSkippedOnlyAfterTheEndCode) {
 
   const std::vector<EdgeCase> cases = {
       {"pixels end with the end code: surplus sub-blocks skipped",
-       {2, 1, false, 0}, exact_data, {1, 2}, {}, after_exact, ""},
+       {2, 1, false, 0},
+       exact_data,
+       {1, 2},
+       {},
+       after_exact,
+       ""},
       {"surplus pixel code after the last pixel: the stream stays on the terminator",
-       {2, 1, false, 0}, With(codes, {0x3B}), {1, 2}, {}, 4, ""},
-      {"last string cut off: nothing more is read", {3, 1, false, 0},
-       With(Two().Codes({4, 1, 2, 6, 5}).Data(), {0x3B}), {1, 2, 1}, {}, 4, ""},
-      {"last string ends on the last pixel: the end code is read", {4, 1, false, 0},
-       With(Two().Codes({4, 1, 2, 6, 5}).Data(), {0x3B}), {1, 2, 1, 2}, {}, 5, ""},
+       {2, 1, false, 0},
+       With(codes, {0x3B}),
+       {1, 2},
+       {},
+       4,
+       ""},
+      {"last string cut off: nothing more is read",
+       {3, 1, false, 0},
+       With(Two().Codes({4, 1, 2, 6, 5}).Data(), {0x3B}),
+       {1, 2, 1},
+       {},
+       4,
+       ""},
+      {"last string ends on the last pixel: the end code is read",
+       {4, 1, false, 0},
+       With(Two().Codes({4, 1, 2, 6, 5}).Data(), {0x3B}),
+       {1, 2, 1, 2},
+       {},
+       5,
+       ""},
   };
   for (const EdgeCase& c : cases) Check(c);
 }
@@ -274,19 +333,49 @@ TEST(LZWDecoder, UnsafeDataIsRefused) {
   const std::vector<EdgeCase> cases = {
       {"code size 12", {2, 2, false, 3}, {12, 2, 0x00, 0x10, 0}, Bytes(4, 3), {}, 1, kInvalid},
       {"code size 255", {2, 2, false, 3}, {255}, Bytes(4, 3), {}, 1, kInvalid},
-      {"loop through two entries", {16, 1, false, 9}, two_loop,
-       {0, 0, 0, 0, 0, 0, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9}, {}, 6, kCircular},
-      {"loop met by the code after the last pixel", {7, 1, false, 9}, two_loop, {0, 0, 0, 0, 0, 0, 1}, {}, 6,
+      {"loop through two entries",
+       {16, 1, false, 9},
+       two_loop,
+       {0, 0, 0, 0, 0, 0, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9},
+       {},
+       6,
+       kCircular},
+      {"loop met by the code after the last pixel",
+       {7, 1, false, 9},
+       two_loop,
+       {0, 0, 0, 0, 0, 0, 1},
+       {},
+       6,
        kCircular},
       {"entry that is its own prefix", {8, 1, false, 9}, self_loop, {0, 0, 0, 1, 9, 9, 9, 9}, {}, 5, kCircular},
-      {"no code from stale bytes after the terminator", {4, 1, false, 9}, cut_code, {1, 9, 9, 9}, {kUnderrun},
-       static_cast<int64_t>(cut_code.size()), ""},
-      {"end code first", {2, 2, false, 3}, With(end_first, {0x3B}), Bytes(4, 3), {},
-       static_cast<int64_t>(end_first.size()), ""},
-      {"table code first", {2, 2, false, 3}, With(table_code_first, {0x3B}), Bytes(4, 3), {},
-       static_cast<int64_t>(table_code_first.size()), ""},
-      {"table code first after a later clear", {4, 1, false, 3},
-       With(Two().Codes({4, 1, 2, 4, 7, 1, 5}).Data(), {0x3B}), {1, 2, 3, 3}, {}, 6, ""},
+      {"no code from stale bytes after the terminator",
+       {4, 1, false, 9},
+       cut_code,
+       {1, 9, 9, 9},
+       {kUnderrun},
+       static_cast<int64_t>(cut_code.size()),
+       ""},
+      {"end code first",
+       {2, 2, false, 3},
+       With(end_first, {0x3B}),
+       Bytes(4, 3),
+       {},
+       static_cast<int64_t>(end_first.size()),
+       ""},
+      {"table code first",
+       {2, 2, false, 3},
+       With(table_code_first, {0x3B}),
+       Bytes(4, 3),
+       {},
+       static_cast<int64_t>(table_code_first.size()),
+       ""},
+      {"table code first after a later clear",
+       {4, 1, false, 3},
+       With(Two().Codes({4, 1, 2, 4, 7, 1, 5}).Data(), {0x3B}),
+       {1, 2, 3, 3},
+       {},
+       6,
+       ""},
   };
   for (const EdgeCase& c : cases) Check(c);
 }
@@ -343,19 +432,19 @@ TEST(LZWDecoder, RoundTripsThroughOurEncoderAndGiflibs) {
     int width, height;
     testing::Pattern pattern;
   };
-  const std::vector<Size> sizes = {{1, 1, testing::Pattern::kNoise},   {3, 7, testing::Pattern::kNoise},
-                                   {17, 5, testing::Pattern::kRuns},   {1, 37, testing::Pattern::kMixed},
-                                   {64, 64, testing::Pattern::kNoise}, {300, 200, testing::Pattern::kMixed},
+  const std::vector<Size> sizes = {{1, 1, testing::Pattern::kNoise},     {3, 7, testing::Pattern::kNoise},
+                                   {17, 5, testing::Pattern::kRuns},     {1, 37, testing::Pattern::kMixed},
+                                   {64, 64, testing::Pattern::kNoise},   {300, 200, testing::Pattern::kMixed},
                                    {1000, 700, testing::Pattern::kRuns}, {777, 301, testing::Pattern::kNoise}};
   uint32_t seed = 1;
   for (int code_size = 2; code_size <= 8; ++code_size) {
     for (const Size& size : sizes) {
-      const Bytes pixels = testing::MakePixels(static_cast<size_t>(size.width) * size.height, 1 << code_size,
-                                               size.pattern, seed++);
+      const Bytes pixels =
+          testing::MakePixels(static_cast<size_t>(size.width) * size.height, 1 << code_size, size.pattern, seed++);
       for (bool interlaced : {false, true}) {
         for (bool giflib : {false, true}) {
-          const Bytes data = (giflib ? EncodeGiflib : EncodeOurs)(code_size, size.width, size.height, interlaced,
-                                                                  pixels);
+          const Bytes data =
+              (giflib ? EncodeGiflib : EncodeOurs)(code_size, size.width, size.height, interlaced, pixels);
           const LZWOutcome outcome =
               testing::DecodeLZW(With(data, {0x3B}), {size.width, size.height, interlaced, 0xEE});
           const std::string what = std::string(giflib ? "giflib " : "ours ") + std::to_string(size.width) + " x " +
@@ -406,18 +495,22 @@ TEST(LZWDecoder, AgreesWithTheReferenceOnCorruptStreams) {
     for (int i = 0; i < count; ++i) {
       const uint32_t pick = random() % 100;
       int code = 0;
-      if (pick < 2) code = codes.Clear();
-      else if (pick < 3) code = codes.End();
-      else if (pick < 40) code = static_cast<int>(random() % static_cast<uint32_t>(codes.Clear()));
-      else code = std::min(4095, codes.FreeCode() - 1 - spread + static_cast<int>(random() % (2 * spread + 3)));
+      if (pick < 2)
+        code = codes.Clear();
+      else if (pick < 3)
+        code = codes.End();
+      else if (pick < 40)
+        code = static_cast<int>(random() % static_cast<uint32_t>(codes.Clear()));
+      else
+        code = std::min(4095, codes.FreeCode() - 1 - spread + static_cast<int>(random() % (2 * spread + 3)));
       codes.Put(std::max(code, 0));
     }
-    Bytes data = CodeStream::Frame(static_cast<uint8_t>(code_size), codes.Packed(), 1 + random() % 255,
-                                   random() % 4 != 0);
+    Bytes data =
+        CodeStream::Frame(static_cast<uint8_t>(code_size), codes.Packed(), 1 + random() % 255, random() % 4 != 0);
     if (random() % 3 == 0) data.resize(random() % (data.size() + 1));
     data.push_back(0x3B);
-    const LZWFrame frame{1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 30),
-                         random() % 2 == 0, static_cast<uint8_t>(random())};
+    const LZWFrame frame{1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 30), random() % 2 == 0,
+                         static_cast<uint8_t>(random())};
     ASSERT_EQ(testing::CompareWithReference(data, frame), "") << "round " << round;
   }
 }

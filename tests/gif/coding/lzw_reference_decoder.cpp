@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <sstream>
+#include <string>
 
 #include "gif/base/gif_exception.h"
 #include "platform/stream.h"
@@ -17,26 +18,35 @@ class ReferenceDecoder {
   void Run(uint8_t* pixels, int width, int height, bool interlaced, uint8_t fill) {
     if (width > 0 && height > 0) std::fill(pixels, pixels + static_cast<size_t>(width) * height, fill);
     uint8_t size_byte = 0;
-    if (stream_.Read(&size_byte, 1) != 1) return;
+    if (stream_.Read(&size_byte, 1) != 1) {
+      if (width > 0 && height > 0) Warn(gif_texts::kPrematureEnd);
+      return;
+    }
     if (size_byte > 11) throw GIFException(gif_texts::kInvalidData);
     minCodeSize_ = size_byte;
     clear_ = 1 << minCodeSize_;
     codeWidth_ = minCodeSize_ + 1;
     widthLimit_ = 2 * clear_;
     freeCode_ = clear_ + 2;
-    DecodeRows(pixels, width, height, interlaced);
+    const bool complete = DecodeRows(pixels, width, height, interlaced);
+    // Codes used up when every pixel is there are no under-run.
+    pixelsComplete_ = complete;
     FetchIndex();
+    // Pixels left at the fill value because the data stopped where a
+    // sub-block size was due.
+    if (!complete && ranOut_ && !warnedEnd_) Warn(gif_texts::kPrematureEnd);
   }
 
  private:
-  void DecodeRows(uint8_t* pixels, int width, int height, bool interlaced) {
+  // False when the data end before the last pixel.
+  bool DecodeRows(uint8_t* pixels, int width, int height, bool interlaced) {
     int row = 0;
     int step = 8;
     bool first_pass = true;
     for (int rows = 0; rows < height; ++rows) {
       for (int x = 0; x < width; ++x) {
         const int value = FetchIndex();
-        if (value < 0) return;
+        if (value < 0) return false;
         pixels[static_cast<size_t>(interlaced ? row : rows) * width + x] = static_cast<uint8_t>(value);
       }
       if (!interlaced || rows + 1 == height) continue;
@@ -47,9 +57,11 @@ class ReferenceDecoder {
         row = step / 2;
       }
     }
+    return true;
   }
 
   void Warn(const char* text) const {
+    if (pixelsComplete_ && std::string(text) == gif_texts::kDecoderUnderrun) return;
     if (warning_) warning_(text);
   }
 
@@ -67,7 +79,10 @@ class ReferenceDecoder {
       }
       for (;;) {
         uint8_t size = 0;
-        if (stream_.Read(&size, 1) != 1) return -1;
+        if (stream_.Read(&size, 1) != 1) {
+          ranOut_ = true;
+          return -1;
+        }
         if (size == 0) {
           terminatorSeen_ = true;
         } else {
@@ -75,6 +90,7 @@ class ReferenceDecoder {
           const int64_t left = stream_.Size() - stream_.Position();
           if (left < n) {
             Warn(gif_texts::kPrematureEnd);
+            warnedEnd_ = true;
             n = std::max<int64_t>(left, 0);
           }
           const size_t old = bytes_.size();
@@ -171,6 +187,9 @@ class ReferenceDecoder {
 
   TStream& stream_;
   const TLZWWarning& warning_;
+  bool ranOut_ = false;
+  bool warnedEnd_ = false;
+  bool pixelsComplete_ = false;
   int minCodeSize_ = 0;
   int clear_ = 0;
   int codeWidth_ = 0;
@@ -198,8 +217,8 @@ std::string Describe(const LZWOutcome& o) {
 
 }  // namespace
 
-void ReferenceReadFramePixels(TStream& stream, uint8_t* pixels, int width, int height, bool interlaced,
-                              uint8_t fill, const TLZWWarning& warning) {
+void ReferenceReadFramePixels(TStream& stream, uint8_t* pixels, int width, int height, bool interlaced, uint8_t fill,
+                              const TLZWWarning& warning) {
   ReferenceDecoder(stream, warning).Run(pixels, width, height, interlaced, fill);
 }
 
@@ -209,8 +228,8 @@ LZWOutcome DecodeLZW(std::span<const uint8_t> data, const LZWFrame& frame, bool 
   TSpanStream stream(data);
   const TLZWWarning warning = [&](const std::string& text) { outcome.warnings.push_back(text); };
   try {
-    (reference ? ReferenceReadFramePixels : ReadFramePixels)(stream, outcome.pixels.data(), frame.width,
-                                                             frame.height, frame.interlaced, frame.fill, warning);
+    (reference ? ReferenceReadFramePixels : ReadFramePixels)(stream, outcome.pixels.data(), frame.width, frame.height,
+                                                             frame.interlaced, frame.fill, warning);
   } catch (const std::exception& e) {
     outcome.error = e.what();
   }
@@ -223,8 +242,8 @@ std::string CompareWithReference(std::span<const uint8_t> data, const LZWFrame& 
   const LZWOutcome slow = DecodeLZW(data, frame, true);
   if (fast == slow) return "";
   std::ostringstream out;
-  out << frame.width << " x " << frame.height << (frame.interlaced ? " interlaced" : "") << ", fill "
-      << int{frame.fill} << ": ";
+  out << frame.width << " x " << frame.height << (frame.interlaced ? " interlaced" : "") << ", fill " << int{frame.fill}
+      << ": ";
   if (fast.pixels != slow.pixels) {
     size_t at = 0;
     while (fast.pixels[at] == slow.pixels[at]) ++at;

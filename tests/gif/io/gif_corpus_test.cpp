@@ -46,9 +46,6 @@ const std::map<std::string, std::string>& Failures() {
   static const std::map<std::string, std::string> failures = {
       // LZW Minimum Code Size 0: its codes soon link a table entry to itself.
       {"image-gif/crashtest/issue-117-out-of-range.gif", "Circular decoder table entry"},
-      // Extension labels nobody registered (0x2A) are refused, not skipped.
-      {"image-gif/regression/issue-209-extension-block-type.gif", "Unknown extension type"},
-      {"pygif-test-suite/unknown-extension.gif", "Unknown extension type"},
       // LZW Minimum Code Sizes above 11 (143, 12, 255) are refused.
       {"pillow/zero_width.gif", "Invalid GIF data"},
       {"pygif-test-suite/overflow-codes.gif", "Invalid GIF data"},
@@ -87,9 +84,13 @@ std::string LoopCount(const TGIFImage& image) {
 
 // Texts the reader may raise on a damaged file.
 bool IsReaderMessage(const std::string& message) {
-  static const std::vector<std::string> texts = {
-      "Premature end of data", "Invalid GIF signature", "Invalid extension introducer", "Unknown extension type",
-      "Unsupported Application Extension block size", "Invalid GIF data", "Circular decoder table entry"};
+  static const std::vector<std::string> texts = {"Premature end of data",
+                                                 "Invalid GIF signature",
+                                                 "Invalid extension introducer",
+                                                 "Unknown extension type",
+                                                 "Unsupported Application Extension block size",
+                                                 "Invalid GIF data",
+                                                 "Circular decoder table entry"};
   return std::find(texts.begin(), texts.end(), message) != texts.end() || message.starts_with("Image too large");
 }
 
@@ -180,9 +181,9 @@ Bytes ConfBytes(const std::string& quoted) {
 // Where our model deliberately differs from the suite's decoder, which
 // shows a file as the pictures a viewer would, not as the file's images.
 struct PygifDifference {
-  int frames;            // the frames our model holds
-  bool firstPicture;     // frame 0 drawn alone is the suite's first picture
-  const char* comment;   // our comment text, or null when it is the suite's
+  int frames;           // the frames our model holds
+  bool firstPicture;    // frame 0 drawn alone is the suite's first picture
+  const char* comment;  // our comment text, or null when it is the suite's
 };
 
 const std::map<std::string, PygifDifference>& PygifDifferences() {
@@ -284,8 +285,8 @@ TEST_P(PygifSuite, StillPictureAndExpectationsMatch) {
   const bool differs = difference != PygifDifferences().end();
   EXPECT_EQ(image.Frames().Count(), differs ? difference->second.frames : ConfFrameCount(gif));
   const std::string comment = ConfValue(gif, "comment");
-  EXPECT_EQ(Comments(image), differs && difference->second.comment != nullptr ? Text(difference->second.comment)
-                                                                                : ConfBytes(comment));
+  EXPECT_EQ(Comments(image),
+            differs && difference->second.comment != nullptr ? Text(difference->second.comment) : ConfBytes(comment));
   const std::string reference = FirstPictureReference(conf);
   if (reference.empty() || (differs && !difference->second.firstPicture)) return;
   const Bytes rgba = ReadFile(kPygif / reference);

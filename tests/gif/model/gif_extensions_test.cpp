@@ -89,13 +89,22 @@ TEST(GIFGraphicControl, ATransparentIndexBeyondTheTableWarnsAndBecomesZero) {
 
 TEST(GIFExtensionReader, ReadsEachKindOfBlockAndStopsAtTheImage) {
   Fixture f;
-  const Bytes bytes = Concat({
-      {0x21, 0xF9, 0x04, 0x05, 0x0A, 0x00, 0x07, 0x00},                                 // transparent, delay 10
-      {0x21, 0x01, 0x0C, 1, 0, 2, 0, 30, 0, 40, 0, 8, 16, 3, 4, 0x02, 'h', 'i', 0x00},  // plain text
-      {0x21, 0xFE, 10}, Text("0123456789"), {20}, Text("abcdefghij"), Text("klmnopqrst"), {0x00},
-      {0x21, 0xFF, 0x0B}, Text("NETSCAPE2.0"), {0x03, 0x01, 0x05, 0x00, 0x00},
-      {0x21, 0xFF, 0x0B}, Text("MIRELO01XYZ"), {0x02, 0xAA, 0xBB, 0x01, 0xCC, 0x00},
-      {0x2C}});
+  const Bytes bytes =
+      Concat({{0x21, 0xF9, 0x04, 0x05, 0x0A, 0x00, 0x07, 0x00},                                 // transparent, delay 10
+              {0x21, 0x01, 0x0C, 1, 0, 2, 0, 30, 0, 40, 0, 8, 16, 3, 4, 0x02, 'h', 'i', 0x00},  // plain text
+              {0x21, 0xFE, 10},
+              Text("0123456789"),
+              {20},
+              Text("abcdefghij"),
+              Text("klmnopqrst"),
+              {0x00},
+              {0x21, 0xFF, 0x0B},
+              Text("NETSCAPE2.0"),
+              {0x03, 0x01, 0x05, 0x00, 0x00},
+              {0x21, 0xFF, 0x0B},
+              Text("MIRELO01XYZ"),
+              {0x02, 0xAA, 0xBB, 0x01, 0xCC, 0x00},
+              {0x2C}});
   EXPECT_EQ(f.Read(bytes), static_cast<int64_t>(bytes.size()) - 1);
   ASSERT_EQ(f.frame.Extensions().Count(), 5);
 
@@ -135,9 +144,11 @@ TEST(GIFExtensionReader, LoopSubBlocksAreCheckedForTheirLength) {
     EXPECT_EQ(loop.bufferHint, 0x1000u);
   }
   {
+    // Too short for its identifier: the block is damaged and left out.
     Fixture f;
-    EXPECT_EQ(ErrorOf([&] { f.Read(Concat({head, {0x02, 0x01, 0x05, 0x00}})); }), "Invalid GIF data");
+    EXPECT_EQ(ErrorOf([&] { f.Read(Concat({head, {0x02, 0x01, 0x05, 0x00}})); }), "(no error)");
     EXPECT_EQ(f.frame.Extensions().Count(), 0);
+    EXPECT_EQ(f.warnings, std::vector<std::string>{"Invalid GIF data"});
   }
   {
     // "ANIMEXTS1.0" is the same extension under another name.
@@ -164,22 +175,82 @@ TEST(GIFExtensionReader, ATenByteIdentityBlockIsKeptAsUnknownData) {
   EXPECT_EQ(unknown.dataBlocks[0]->Data()[1], 0x22);
 }
 
-TEST(GIFExtensionReader, MalformedBlocksFailWithTheirOwnMessages) {
+// A block cut off by the end of the data fails; a whole block that cannot be
+// read as its label says is left out with a warning, and reading goes on
+// after it, where its sub-block sizes end it.
+TEST(GIFExtensionReader, DamagedBlocksFailOrAreSkipped) {
+  const std::string none = "(no error)";
+  const std::string malformed = "Malformed extension block skipped";
+  const Bytes image = {0x2C, 0, 0};
   struct Case {
+    const char* name;
     Bytes bytes;
     std::string error;
+    std::vector<std::string> warnings;
+    int64_t position;  // where the run ends: -1 for the end of the bytes
   };
   const std::vector<Case> cases = {
-      {{0x21, 0x42, 0x00}, "Unknown extension type"},
-      {{0x21}, "Unknown extension type"},
-      {{0x21, 0xFF}, "Unknown extension type"},
-      {Concat({{0x21, 0xFF, 0x0C}, Text("ABCDEFGHIJKL"), {0x00}}), "Unsupported Application Extension block size"},
-      {{0x21, 0x01, 0x0C, 1, 2, 3}, "Premature end of data"},
-      {{0x21, 0xFE, 0x05, 'a'}, "Premature end of data"},
+      {"only the introducer", {0x21}, "Premature end of data", {}, 0},
+      {"no application block size", {0x21, 0xFF}, "Premature end of data", {}, 0},
+      {"application identity cut short", Concat({{0x21, 0xFF, 0x0B}, Text("NETS")}), "Premature end of data", {}, 0},
+      {"text record cut short", {0x21, 0x01, 0x0C, 1, 2, 3}, "Premature end of data", {}, 0},
+      {"comment cut short", {0x21, 0xFE, 0x05, 'a'}, "Premature end of data", {}, 0},
+      {"unknown label", Concat({{0x21, 0x42, 0x01, 0x07, 0x00}, image}), none, {"Unknown extension type"}, 5},
+      {"application block of 12 bytes",
+       Concat({{0x21, 0xFF, 0x0C}, Text("ABCDEFGHIJKL"), {0x00}, image}),
+       none,
+       {"Unsupported Application Extension block size"},
+       16},
+      {"application block of 3 bytes",
+       Concat({{0x21, 0xFF, 0x03, 'a', 'b', 'c', 0x00}, image}),
+       none,
+       {"Unsupported Application Extension block size"},
+       7},
+      {"graphic control of block size 3", Concat({{0x21, 0xF9, 0x03, 1, 0, 0, 0x00}, image}), none, {malformed}, 7},
+      {"graphic control of block size 5",
+       Concat({{0x21, 0xF9, 0x05, 1, 0, 0, 7, 9, 0x00}, image}),
+       none,
+       {malformed},
+       9},
+      {"graphic control of block size 10",
+       Concat({{0x21, 0xF9, 0x0A, 1, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0x00}, image}),
+       none,
+       {malformed},
+       14},
+      {"graphic control of two sub-blocks",
+       Concat({{0x21, 0xF9, 0x04, 1, 0, 0, 7, 0x01, 0x00, 0x00}, image}),
+       none,
+       {malformed},
+       10},
+      // The terminator some writers leave out: the block ends before the
+      // image separator instead of swallowing 44 bytes of the image.
+      {"graphic control left unterminated", Concat({{0x21, 0xF9, 0x04, 1, 0, 0, 7}, image}), none, {malformed}, 7},
+      {"graphic control left unterminated before an extension",
+       Concat({{0x21, 0xF9, 0x04, 1, 0, 0, 7}, {0x21, 0xFE, 0x01, 'x', 0x00}}),
+       none,
+       {malformed},
+       -1},
+      {"looping extension left unterminated",
+       Concat({{0x21, 0xFF, 0x0B}, Text("NETSCAPE2.0"), {0x03, 0x01, 0x05, 0x00}, image}),
+       none,
+       {malformed},
+       18},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Fixture f;
-    EXPECT_EQ(ErrorOf([&] { f.Read(c.bytes); }), c.error) << ::testing::PrintToString(c.bytes);
+    int64_t position = 0;
+    EXPECT_EQ(ErrorOf([&] { position = f.Read(c.bytes); }), c.error);
+    EXPECT_EQ(f.warnings, c.warnings);
+    if (c.error == none) {
+      EXPECT_EQ(position, c.position < 0 ? static_cast<int64_t>(c.bytes.size()) : c.position);
+      // A damaged block leaves nothing behind: no control block, no
+      // transparency from a graphic control that was skipped.
+      const int kept = c.position < 0 ? 1 : 0;
+      EXPECT_EQ(f.frame.Extensions().Count(), kept);
+      EXPECT_EQ(f.frame.ControlBlock(), nullptr);
+      EXPECT_FALSE(f.frame.HasTransparency());
+    }
   }
 }
 
