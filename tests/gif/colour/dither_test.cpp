@@ -115,7 +115,7 @@ TEST(FloydSteinberg, SmallNegativeErrorsRoundTowardZero) {
   EXPECT_EQ(AdjustedReds(Make<TFloydSteinbergDitherer>(), 2, 1, 128, {0, 0, 0, 4}), (std::vector<int>{0, 127}));
 }
 
-TEST(FiveByThree, SierraKernelInBothDirectionsWithTruncatedRounding) {
+TEST(KernelDitherer, SierraKernelInBothDirectionsWithTruncatedRounding) {
   // An error of 64 gives twice the weights: (64 × w + 16) div 32 = 2w.
   EXPECT_EQ(AdjustedReds(Make<TSierraDitherer>(), 5, 3, 0, {2, 0, 64, 0}),
             (std::vector<int>{0, 0, 64, 10, 6,  //
@@ -131,7 +131,7 @@ TEST(FiveByThree, SierraKernelInBothDirectionsWithTruncatedRounding) {
                               128, 123, 120, 123, 128}));
 }
 
-TEST(FiveByThree, StuckiAndJarvisJudiceNinkeKernels) {
+TEST(KernelDitherer, StuckiAndJarvisJudiceNinkeKernels) {
   // Twice the weights again: 84 in 42nds, 96 in 48ths.
   EXPECT_EQ(AdjustedReds(Make<TStuckiDitherer>(), 5, 3, 0, {2, 0, 84, 0}),
             (std::vector<int>{0, 0, 84, 16, 8,  //
@@ -143,7 +143,7 @@ TEST(FiveByThree, StuckiAndJarvisJudiceNinkeKernels) {
                               2, 6, 10, 6, 2}));
 }
 
-TEST(SteveArche, KernelOverFourRows) {
+TEST(KernelDitherer, StevensonArceOverFourRows) {
   // An error of 200 gives the weights themselves: (200 × w + 100) div 200.
   EXPECT_EQ(AdjustedReds(Make<TSteveArcheDitherer>(), 7, 4, 0, {3, 0, 200, 0}),
             (std::vector<int>{0, 0, 0, 200, 0, 32, 0,  //
@@ -152,7 +152,7 @@ TEST(SteveArche, KernelOverFourRows) {
                               5, 0, 12, 0, 12, 0, 5}));
 }
 
-TEST(Burkes, KernelInARightToLeftRow) {
+TEST(KernelDitherer, BurkesInARightToLeftRow) {
   // An error of −64: shares (−64 × w + 16) div 32 give −15, −7 and −3.
   EXPECT_EQ(AdjustedReds(Make<TBurkesDitherer>(), 5, 3, 128, {2, 1, 0, 64}),
             (std::vector<int>{128, 128, 128, 128, 128,  //
