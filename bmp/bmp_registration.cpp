@@ -13,9 +13,9 @@ void RegisterBmpFormat() {
   TPicture::RegisterFileFormat("bmp", "ビットマップ", "TBitmap", [] { return std::make_unique<TBitmap>(); });
 }
 
-void UnregisterBmpFormat() {
-  TPicture::UnregisterGraphicClass("TBitmap");
-  SetBitmapFileFormat({});
-}
+// TBitmap keeps its file format: it is the bitmap's own, not a registration,
+// and whatever still holds a bitmap may save it; only ".bmp" leaves the
+// picture registry.
+void UnregisterBmpFormat() { TPicture::UnregisterGraphicClass("TBitmap"); }
 
 }  // namespace mirelo

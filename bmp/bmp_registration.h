@@ -5,7 +5,8 @@
 
 namespace mirelo {
 
-// Start-up and shut-down calls, made while no other thread runs.
+// Start-up and shut-down calls, made while no other thread runs. TBitmap's
+// file format stays after the shut-down call.
 void RegisterBmpFormat();
 void UnregisterBmpFormat();
 

@@ -1,6 +1,7 @@
 #include "cli/batch.h"
 
 #include <fnmatch.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,12 +12,14 @@
 #include <unordered_map>
 
 #include "cli/input_file.h"
+#include "cli/standard_streams.h"
 #include "core/conversion.h"
 #include "core/picture_probe.h"
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/picture.h"
+#include "platform/stream.h"
 
 namespace mirelo::cli {
 
@@ -56,7 +59,7 @@ class FolderWalk {
         if (options_.recursive && !IsOutputFolder(entry.path()))
           Walk(entry.path(), subfolder.empty() ? name : subfolder + "/" + name);
       } else if (entry.is_regular_file(ignored) && MatchesAny(name, options_.include_patterns)) {
-        found_.push_back({entry.path().string(), subfolder});
+        found_.push_back({entry.path().string(), subfolder, subfolder.empty() ? name : subfolder + "/" + name});
       }
     }
     if (error) expanded_.unreadable_folders.push_back(folder.string() + ": " + error.message());
@@ -84,12 +87,20 @@ bool MatchesAny(const std::string& name, const std::vector<std::string>& pattern
   return false;
 }
 
-ExpandedInputs ExpandInputs(const Options& options) {
+ExpandedInputs ExpandInputs(const Options& options, const std::vector<std::string>& listed) {
   ExpandedInputs expanded;
-  for (const std::string& input : options.inputs) {
+  std::vector<std::string> inputs = options.inputs;
+  const size_t named = inputs.size();
+  inputs.insert(inputs.end(), listed.begin(), listed.end());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
+    if (i < named && input == kStandardStream) {
+      expanded.files.push_back({input, "", input, true});
+      continue;
+    }
     std::error_code error;
     if (!fs::is_directory(input, error)) {
-      expanded.files.push_back({input, ""});
+      expanded.files.push_back({input, "", input});
       continue;
     }
     FolderWalk walk(options, expanded);
@@ -107,6 +118,7 @@ std::string OutputFolderOf(const SourceFile& file, const Options& options) {
 }
 
 std::string OutputPathOf(const SourceFile& file, const Options& options) {
+  if (options.ToStandardOutput()) return kStandardStream;
   return OutputPathFor(BareName(file.path), OutputFolderOf(file, options), ExtensionOf(options.format));
 }
 
@@ -123,30 +135,66 @@ std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, con
   return clashes;
 }
 
-std::string ConvertOne(const SourceFile& source_file, const std::string& target, const Options& options,
+Batch PlanBatch(const std::vector<SourceFile>& files, const Options& options) {
+  const std::vector<std::string> clashes = OutputClashes(files, options);
+  Batch batch;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!InShard(files[i].key, options.shard)) continue;
+    batch.files.push_back(files[i]);
+    batch.clashes.push_back(clashes[i]);
+  }
+  return batch;
+}
+
+namespace {
+
+// The picture on standard input, read whole: a pipe cannot be mapped or
+// read twice. Its kind is told by its first bytes, as it has no name. A
+// stream longer than the memory limit fails instead of filling the memory.
+std::unique_ptr<MemoryBudget::Reservation> LoadStandardInput(TPicture& source, MemoryBudget& budget) {
+  const std::string text = ReadToEnd(STDIN_FILENO, "standard input", budget.Limit());
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const std::string kind = PictureKindOf(bytes);
+  if (kind.empty()) throw Exception("standard input holds no picture Mirelo reads (a bitmap, JPEG, PNG or GIF file)");
+  auto reservation = budget.Reserve(ConversionMemory(ProbePicture(bytes, kind), bytes.size(), budget.Limit()));
+  TSpanStream stream(bytes);
+  source.LoadFromOpenFile("standard input." + kind, stream);
+  return reservation;
+}
+
+// The file, probed for the memory its conversion takes before it is read.
+std::unique_ptr<MemoryBudget::Reservation> LoadFile(const std::string& input, TPicture& source, MemoryBudget& budget) {
+  InputFile file(input);
+  const uint64_t need = ConversionMemory(ProbePicture(file.Bytes(), FileExtension(input)), file.Size(), budget.Limit());
+  file.Release();
+  auto reservation = budget.Reserve(need);
+  source.LoadFromOpenFile(input, file.Stream());
+  return reservation;
+}
+
+}  // namespace
+
+WrittenFile ConvertOne(const SourceFile& source_file, const std::string& target, const Options& options,
                        MemoryBudget& budget) {
   const std::string& input = source_file.path;
-  const std::string name = BareName(input);
+  const std::string name = source_file.standard_input ? std::string("standard input") : BareName(input);
+  const bool to_standard_output = options.ToStandardOutput();
   std::error_code error;
-  if (fs::exists(target, error) && fs::equivalent(target, input, error))
+  if (!to_standard_output && fs::exists(target, error) && fs::equivalent(target, input, error))
     throw Exception("would replace its own input file " + target);
   const std::string output_folder = OutputFolderOf(source_file, options);
-  if (!source_file.subfolder.empty() && !fs::is_directory(output_folder, error)) {
+  if (!to_standard_output && !source_file.subfolder.empty() && !fs::is_directory(output_folder, error)) {
     fs::create_directories(output_folder, error);
     // Another worker may have made it meanwhile.
     if (error && !fs::is_directory(output_folder))
       throw Exception("cannot make the folder " + output_folder + " (" + error.message() + ")");
   }
 
-  InputFile file(input);
-  const uint64_t need = ConversionMemory(ProbePicture(file.Bytes(), FileExtension(input)), file.Size(), budget.Limit());
-  file.Release();
-  const auto reservation = budget.Reserve(need);
-
   // What the window's source preview would hold: the picture the loader
   // reads, as a bitmap.
   TPicture source;
-  source.LoadFromOpenFile(input, file.Stream());
+  const auto reservation =
+      source_file.standard_input ? LoadStandardInput(source, budget) : LoadFile(input, source, budget);
   if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(source.Graphic()); jpeg != nullptr && jpeg->EndedEarly())
     throw Exception("the file ended early: the picture is incomplete");
   if (dynamic_cast<TBitmap*>(source.Graphic()) == nullptr) {
@@ -161,12 +209,22 @@ std::string ConvertOne(const SourceFile& source_file, const std::string& target,
   settings.grayscale = options.grayscale;
   settings.output_folder = output_folder;
   settings.encoder = options.encoder;
-  std::string written;
+  TMemoryStream piped;
+  if (to_standard_output) settings.output_stream = &piped;
+  WrittenFile written;
   ConversionPanes panes{source, scratch};
   if (options.format == OutputFormat::kBmp) {
-    ConvertToBmp(panes, name, settings, written);
+    ConvertToBmp(panes, name, settings, written.path);
   } else {
-    ConvertByKind(panes, name, settings, written);
+    ConvertByKind(panes, name, settings, written.path);
+  }
+  if (to_standard_output) {
+    WriteAll(STDOUT_FILENO, piped.Bytes(), "the picture to standard output");
+    written.path = kStandardStream;
+    written.bytes = piped.Bytes().size();
+  } else {
+    written.bytes = fs::file_size(written.path, error);
+    if (error) written.bytes = 0;
   }
   return written;
 }
@@ -175,25 +233,22 @@ FileResult ConvertFile(const SourceFile& input, const std::string& clash, const 
                        MemoryBudget& budget) {
   FileResult result;
   result.input = input.path;
+  result.output = OutputPathOf(input, options);
   result.error = clash;
   if (!clash.empty()) return result;
-  const std::string target = OutputPathOf(input, options);
+  const std::string& target = result.output;
   std::error_code error;
   // A link counts as the file it stands for, even a link to nothing.
   if (options.no_clobber && fs::exists(fs::symlink_status(target, error))) {
-    result.output = target;
     result.skipped = true;
     return result;
   }
-  if (options.dry_run) {
-    result.output = target;
-    return result;
-  }
+  if (options.dry_run) return result;
   const auto start = std::chrono::steady_clock::now();
   try {
-    result.output = ConvertOne(input, target, options, budget);
-    result.bytes = fs::file_size(result.output, error);
-    if (error) result.bytes = 0;
+    const WrittenFile written = ConvertOne(input, target, options, budget);
+    result.output = written.path;
+    result.bytes = written.bytes;
   } catch (const std::exception& e) {
     result.error = e.what();
   }
@@ -205,11 +260,11 @@ unsigned WorkerCount(unsigned jobs, size_t files) {
   return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, files)));
 }
 
-std::vector<FileResult> ConvertAll(const std::vector<SourceFile>& files, const Options& options, unsigned jobs,
-                                   MemoryBudget& budget,
+std::vector<FileResult> ConvertAll(const Batch& batch, const Options& options, unsigned jobs, MemoryBudget& budget,
                                    const std::function<void(const FileResult&, size_t done)>& on_done) {
+  const std::vector<SourceFile>& files = batch.files;
+  const std::vector<std::string>& clashes = batch.clashes;
   std::vector<FileResult> results(files.size());
-  const std::vector<std::string> clashes = OutputClashes(files, options);
   std::atomic<size_t> next{0};
   std::mutex report;
   size_t done = 0;

@@ -17,6 +17,11 @@ namespace mirelo::cli {
 struct SourceFile {
   std::string path;
   std::string subfolder;
+  // What --shard hashes: the path relative to the FOLDER the file was found
+  // in ("a/b/x.bmp"), or the path as given for a FILE.
+  std::string key;
+  // "-" on the command line: the picture on standard input.
+  bool standard_input = false;
 };
 
 struct ExpandedInputs {
@@ -32,13 +37,15 @@ struct ExpandedInputs {
 // names match one of the include patterns (in any case), sorted by path;
 // with --recursive its sub-folders' too, except the output folder and
 // folders reached through symbolic links. Inputs that do not exist are kept:
-// converting them reports the error.
-ExpandedInputs ExpandInputs(const Options& options);
+// converting them reports the error. The command line's inputs come first,
+// then those `listed` by --files-from, which are taken the same way except
+// that "-" there is a file of that name.
+ExpandedInputs ExpandInputs(const Options& options, const std::vector<std::string>& listed = {});
 
 // Whether a file name matches one of the patterns, in any case.
 bool MatchesAny(const std::string& name, const std::vector<std::string>& patterns);
 
-// The folder a file's output goes to, and its path.
+// The folder a file's output goes to, and its path ("-" for -o -).
 std::string OutputFolderOf(const SourceFile& file, const Options& options);
 std::string OutputPathOf(const SourceFile& file, const Options& options);
 
@@ -46,17 +53,32 @@ std::string OutputPathOf(const SourceFile& file, const Options& options);
 // already the output of an earlier file of the list (both are named).
 std::vector<std::string> OutputClashes(const std::vector<SourceFile>& files, const Options& options);
 
+// The files this run converts (those of its --shard), each with
+// OutputClashes' word for it. Clashes are found among all the files before
+// the split, so that no two shards write the same output.
+struct Batch {
+  std::vector<SourceFile> files;
+  std::vector<std::string> clashes;
+};
+Batch PlanBatch(const std::vector<SourceFile>& files, const Options& options);
+
+struct WrittenFile {
+  std::string path;  // "-" for standard output
+  uint64_t bytes = 0;
+};
+
 // Converts one file as the window does into `target` (its OutputPathOf)
-// and returns the path written; raises on failure. The memory the
+// and returns what was written; raises on failure. The memory the
 // conversion takes is reserved from `budget` before the picture is decoded.
-// The output's sub-folder is made when missing.
-std::string ConvertOne(const SourceFile& input, const std::string& target, const Options& options,
+// The output's sub-folder is made when missing. With -o - the whole file is
+// made in memory first, so a failed conversion writes nothing.
+WrittenFile ConvertOne(const SourceFile& input, const std::string& target, const Options& options,
                        MemoryBudget& budget);
 
 struct FileResult {
   std::string input;
-  std::string output;   // written (or, in a dry run, to be written); empty on failure
-  std::string error;    // empty on success
+  std::string output;    // written, to be written (dry run), skipped or failed to write
+  std::string error;     // empty on success
   bool skipped = false;  // --no-clobber found `output` there already
   uint64_t bytes = 0;    // the size of the file written
   double seconds = 0;    // the time its conversion took
@@ -64,17 +86,16 @@ struct FileResult {
 
 // Converts one file, skips it (--no-clobber) or only names its output
 // (--dry-run); never raises. `clash` is OutputClashes' word for it.
-FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options,
-                       MemoryBudget& budget);
+FileResult ConvertFile(const SourceFile& input, const std::string& clash, const Options& options, MemoryBudget& budget);
 
 // Never more workers than files, nor than `jobs`.
 unsigned WorkerCount(unsigned jobs, size_t files);
 
-// Converts every file with up to `jobs` threads; `on_done` runs (serialised)
-// after each file with the number finished so far. Files whose output name
-// clashes with an earlier one's fail without being converted.
-std::vector<FileResult> ConvertAll(const std::vector<SourceFile>& files, const Options& options, unsigned jobs,
-                                   MemoryBudget& budget,
+// Converts every file of the batch with up to `jobs` threads; `on_done`
+// runs (serialised) after each file with the number finished so far. Files
+// whose output name clashes with an earlier one's fail without being
+// converted.
+std::vector<FileResult> ConvertAll(const Batch& batch, const Options& options, unsigned jobs, MemoryBudget& budget,
                                    const std::function<void(const FileResult&, size_t done)>& on_done);
 
 }  // namespace mirelo::cli

@@ -67,8 +67,9 @@ std::string ManPage(const std::string& version) {
   out += ".SH NAME\nmirelo\\-convert \\- convert pictures to JPEG, PNG or GIF with the Mirelo codecs\n";
   // Not hyphenated and ragged right: option names must read as typed.
   out += ".nh\n.ad l\n";
-  out += ".SH SYNOPSIS\n\\fBmirelo\\-convert\\fR \\fB\\-\\-to\\fR jpg|png|gif|bmp [\\fIOPTION\\fR]... "
-         "\\fB\\-o\\fR \\fIOUTDIR\\fR \\fIFILE\\fR|\\fIFOLDER\\fR...\n";
+  out +=
+      ".SH SYNOPSIS\n\\fBmirelo\\-convert\\fR \\fB\\-\\-to\\fR jpg|png|gif|bmp [\\fIOPTION\\fR]... "
+      "\\fB\\-o\\fR \\fIOUTDIR\\fR|\\- \\fIINPUT\\fR...\n";
   out += ".SH DESCRIPTION\n";
   for (const std::string& paragraph : DescriptionParagraphs()) out += ".PP\n" + Roff(paragraph) + "\n";
   out += ".SH OPTIONS\n";
@@ -106,15 +107,15 @@ std::string BashCompletion() {
     if (doc.value_name == nullptr) continue;
     out += "    " + CaseLabel(doc) + ")\n";
     switch (doc.value_kind) {
-      case ValueKind::kWord:
-        out += "      COMPREPLY=($(compgen -W \"" + ValueWords(doc) + "\" -- \"$cur\"))\n";
-        break;
+      case ValueKind::kWord: out += "      COMPREPLY=($(compgen -W \"" + ValueWords(doc) + "\" -- \"$cur\"))\n"; break;
       case ValueKind::kFile: out += "      COMPREPLY=($(compgen -f -- \"$cur\"))\n"; break;
       case ValueKind::kFolder: out += "      COMPREPLY=($(compgen -d -- \"$cur\"))\n"; break;
       default: out += "      COMPREPLY=()\n"; break;
     }
     out += "      return ;;\n";
   }
+  // The script's lines as it reads them.
+  // clang-format off
   out +=
       "  esac\n"
       "  if [[ $cur == -* ]]; then\n"
@@ -136,6 +137,7 @@ std::string BashCompletion() {
       "  COMPREPLY=($(compgen -f -- \"$cur\"))\n"
       "}\n"
       "complete -o filenames -F _mirelo_convert mirelo-convert\n";
+  // clang-format on
   return out;
 }
 

@@ -11,12 +11,16 @@
 
 namespace mirelo::cli {
 
+// One row of ids per option group, as the table lists them.
+// clang-format off
 enum class OptionId {
-  kTo, kOutput, kRotate, kRecursive, kInclude, kNoClobber, kDryRun, kJobs, kMemoryLimit, kQuiet, kVerbose, kHelp,
+  kTo, kOutput, kRotate, kRecursive, kInclude, kFilesFrom, kNull, kNoClobber, kDryRun, kShard, kJobs, kMemoryLimit,
+  kReport, kQuiet, kVerbose, kHelp,
   kQuality, kProgressive, kGray,
   kFilter, kLevel, kInterlace,
   kReduce, kColors, kPalette, kDither,
 };
+// clang-format on
 
 // The output kind an option applies to; general options apply to all.
 enum class OptionGroup { kGeneral, kJpeg, kPng, kGif };

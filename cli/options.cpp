@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <stdexcept>
@@ -23,8 +24,8 @@ long ParseWhole(const std::string& text, long low, long high, const std::string&
   }
   if (text.empty() || used != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])) || value < low ||
       value > high)
-    Refuse(option + " expects a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-           ", not '" + text + "'");
+    Refuse(option + " expects a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+           text + "'");
   return value;
 }
 
@@ -131,6 +132,23 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
       if (value.empty()) Refuse("--include expects a pattern such as \"*.png\"");
       options.include_patterns.push_back(value);
       break;
+    case OptionId::kFilesFrom:
+      if (value.empty()) Refuse("--files-from expects a file, or - for standard input");
+      options.files_from = value;
+      break;
+    case OptionId::kNull: options.null_separated = true; break;
+    case OptionId::kShard: {
+      const std::optional<Shard> shard = ParseShard(value);
+      if (!shard)
+        Refuse("--shard expects K/N, two whole numbers with 1 <= K <= N <= " + std::to_string(kMaxShards) + ", not '" +
+               value + "'");
+      options.shard = *shard;
+      break;
+    }
+    case OptionId::kReport:
+      if (value != "json") Refuse("--report expects json, not '" + value + "'");
+      options.report = ReportFormat::kJson;
+      break;
     case OptionId::kNoClobber: options.no_clobber = true; break;
     case OptionId::kDryRun: options.dry_run = true; break;
     case OptionId::kJobs: options.jobs = static_cast<unsigned>(ParseWhole(value, 1, 1024, spelled)); break;
@@ -143,9 +161,7 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
     case OptionId::kQuiet: options.verbosity = Verbosity::kQuiet; break;
     case OptionId::kVerbose: options.verbosity = Verbosity::kVerbose; break;
     case OptionId::kHelp: options.help = true; break;
-    case OptionId::kQuality:
-      options.encoder.jpeg.quality = static_cast<int>(ParseWhole(value, 1, 100, spelled));
-      break;
+    case OptionId::kQuality: options.encoder.jpeg.quality = static_cast<int>(ParseWhole(value, 1, 100, spelled)); break;
     case OptionId::kProgressive: options.encoder.jpeg.progressive = true; break;
     case OptionId::kGray: options.grayscale = true; break;
     case OptionId::kFilter: {
@@ -171,6 +187,29 @@ void Apply(const OptionDoc& doc, const std::string& spelled, const std::string& 
   }
 }
 
+// Standard input carries one thing (a list or a picture) and standard
+// output one thing (a picture or the JSON report); a picture from standard
+// input has no name for an output file.
+void CheckStreams(const Given& given, const Options& options) {
+  if (given.Has(OptionId::kNull) && options.files_from.empty()) Refuse("-0 applies to --files-from only");
+  const auto piped_inputs = std::count(options.inputs.begin(), options.inputs.end(), kStandardStream);
+  if (piped_inputs > 0 && options.files_from == kStandardStream)
+    Refuse("standard input cannot carry both the --files-from list and a picture (-)");
+  if (piped_inputs > 1) Refuse("standard input (-) can be read only once");
+  if (!options.ToStandardOutput()) {
+    if (piped_inputs > 0)
+      Refuse(
+          "a picture from standard input (-) has no name for an output file: write it to standard output "
+          "with -o -");
+    return;
+  }
+  if (options.inputs.size() > 1)
+    Refuse("-o - writes one picture to standard output, but " + std::to_string(options.inputs.size()) +
+           " inputs were given");
+  if (options.report == ReportFormat::kJson) Refuse("--report json and -o - would both write to standard output");
+  if (given.Has(OptionId::kNoClobber)) Refuse("--no-clobber applies to an output folder, not to -o -");
+}
+
 // Options of another output kind, and GIF options that do not go with the
 // chosen reduction, are refused rather than silently ignored.
 void CheckTogether(const Given& given, Options& options) {
@@ -180,6 +219,7 @@ void CheckTogether(const Given& given, Options& options) {
       Refuse(std::string(doc->long_name) + " applies to " + GroupTitle(doc->group) + " only, not to --to " +
              FormatName(options.format));
   if (given.Has(OptionId::kQuiet) && given.Has(OptionId::kVerbose)) Refuse("-q and -v exclude each other");
+  CheckStreams(given, options);
 
   GifEncoderSettings& gif = options.encoder.gif;
   const std::string method = "--reduce " + SettingName(ReductionMethodNames(), gif.reduction_method);
@@ -235,7 +275,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   if (options.help) return options;
   if (!given.Has(OptionId::kTo)) Refuse("--to is required");
   if (options.output_folder.empty()) Refuse("-o OUTDIR is required");
-  if (options.inputs.empty()) Refuse("no input files or folders given");
+  if (options.inputs.empty() && options.files_from.empty()) Refuse("no input files or folders given");
   CheckTogether(given, options);
   return options;
 }

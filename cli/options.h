@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/shard.h"
 #include "core/encoder_settings.h"
 
 namespace mirelo::cli {
@@ -12,6 +13,13 @@ namespace mirelo::cli {
 enum class OutputFormat { kJpeg, kPng, kGif, kBmp };
 
 enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// What standard output carries besides a picture of -o -.
+enum class ReportFormat { kText, kJson };
+
+// "-" as an input reads the picture from standard input; as the output
+// folder it writes the one picture to standard output.
+inline constexpr const char* kStandardStream = "-";
 
 inline constexpr const char* kDefaultInclude = "*.bmp";
 
@@ -29,11 +37,19 @@ struct Options {
   bool no_clobber = false;
   bool dry_run = false;
   Verbosity verbosity = Verbosity::kNormal;
-  unsigned jobs = 0;  // 0: one per core
+  unsigned jobs = 0;          // 0: one per core
   uint64_t memory_limit = 0;  // bytes; 0: DefaultMemoryLimit()
-  std::string output_folder;
+  std::string output_folder;  // or kStandardStream
   std::vector<std::string> inputs;
+  // --files-from: the list's path (kStandardStream for standard input),
+  // read by the caller into more inputs; -0 separates it by NUL.
+  std::string files_from;
+  bool null_separated = false;
+  ReportFormat report = ReportFormat::kText;
+  Shard shard;
   bool help = false;
+
+  bool ToStandardOutput() const { return output_folder == kStandardStream; }
 };
 
 // Parses the arguments (without the program name); raises std::runtime_error

@@ -99,7 +99,11 @@ bool Convert(ConversionPanes panes, const std::string& source_name, const Conver
     bitmap = &expanded;
   }
   encoder->Assign(bitmap);
-  SaveGraphicReplacing(*encoder, output_path);
+  if (settings.output_stream != nullptr) {
+    encoder->SaveToStream(*settings.output_stream);
+  } else {
+    SaveGraphicReplacing(*encoder, output_path);
+  }
   return true;
 }
 
@@ -181,9 +185,9 @@ bool ConvertByKind(ConversionPanes panes, const std::string& source_name, const 
 
 bool ConvertToBmp(ConversionPanes panes, const std::string& source_name, const ConversionSettings& settings,
                   std::string& output_path) {
-  return Convert(panes, source_name, settings, ".bmp",
-                 [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); },
-                 output_path);
+  return Convert(
+      panes, source_name, settings, ".bmp",
+      [](const ConversionSettings&) -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); }, output_path);
 }
 
 }  // namespace mirelo

@@ -42,6 +42,9 @@ struct ConversionSettings {
   std::string output_folder;
   // Left at its defaults by the window.
   EncoderSettings encoder;
+  // When set, the file is written to this stream instead of the output
+  // folder (mirelo-convert -o -); the output path is worked out all the same.
+  TStream* output_stream = nullptr;
 };
 
 // The source preview and the scratch image of one conversion. The source

@@ -1,6 +1,7 @@
 #include "core/picture_probe.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "platform/byte_reader.h"
 #include "png/png_object.h"
@@ -96,7 +97,7 @@ std::optional<PictureProbe> ProbeJpeg(ByteReader in) {
     for (;;) {
       uint8_t marker = in.U8();
       if (marker != 0xFF) return probe;
-      while (marker == 0xFF) marker = in.U8();  // fill bytes
+      while (marker == 0xFF) marker = in.U8();                             // fill bytes
       if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no segment
       const uint16_t length = in.U16be();
       if (length < 2) return probe;
@@ -182,6 +183,18 @@ std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const st
     // A header cut short: nothing is known.
   }
   return std::nullopt;
+}
+
+std::string PictureKindOf(std::span<const uint8_t> file) {
+  auto starts_with = [&file](std::initializer_list<uint8_t> bytes) {
+    return file.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), file.begin());
+  };
+  if (file.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), file.begin()))
+    return "png";
+  if (starts_with({0xFF, 0xD8, 0xFF})) return "jpg";    // start of image, then a marker
+  if (starts_with({'G', 'I', 'F', '8'})) return "gif";  // GIF87a, GIF89a
+  if (starts_with({'B', 'M'})) return "bmp";
+  return "";
 }
 
 }  // namespace mirelo

@@ -13,7 +13,7 @@
 namespace mirelo {
 
 struct PictureProbe {
-  uint64_t width = 0;   // of the picture (GIF: the logical screen)
+  uint64_t width = 0;  // of the picture (GIF: the logical screen)
   uint64_t height = 0;
   // The decoder's buffers for it: the pixels in the form it keeps them, and
   // whatever else it holds for the whole picture at once (PNG alpha and
@@ -37,5 +37,10 @@ inline uint64_t SizeSum(uint64_t a, uint64_t b) {
 // "png", "jpg", "jpeg", "gif"). Nothing when the format is another or the
 // header cannot be read; the decoder then reports what is wrong.
 std::optional<PictureProbe> ProbePicture(std::span<const uint8_t> file, const std::string& extension);
+
+// The kind of picture the bytes start like, as the extension the loader
+// knows it by ("bmp", "jpg", "png", "gif"), for data without a file name
+// (a picture on standard input); "" for anything else.
+std::string PictureKindOf(std::span<const uint8_t> file);
 
 }  // namespace mirelo

@@ -1,6 +1,10 @@
 #include "core/settings_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "core/folder_history.h"
 #include "platform/exceptions.h"
@@ -39,6 +43,25 @@ std::string SettingsFileName(const std::string& program_path) {
   const size_t dot = program_path.find_last_of('.');
   if (dot == std::string::npos || dot < name_start) return program_path + ".ini";
   return program_path.substr(0, dot) + ".ini";
+}
+
+std::string SettingsFilePath(const std::string& program_path, const std::string& config_home) {
+  const std::string beside = SettingsFileName(program_path);
+  const size_t slash = beside.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : beside.substr(0, slash);
+  const bool exists = ::access(beside.c_str(), F_OK) == 0;
+  if (exists ? ::access(beside.c_str(), W_OK) == 0 : ::access(folder.c_str(), W_OK) == 0) return beside;
+  const std::string own_folder = config_home + "/mirelo";
+  std::error_code ignored;  // a folder that cannot be made shows as the save's error
+  std::filesystem::create_directories(own_folder, ignored);
+  return own_folder + "/mirelo.ini";
+}
+
+std::string UserConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.config";
 }
 
 std::string HistoryKey(int row) { return Format("Path%.3d", row); }

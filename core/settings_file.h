@@ -26,6 +26,16 @@ struct WindowSettings {
 // when the name has none).
 std::string SettingsFileName(const std::string& program_path);
 
+// Where the window keeps its settings: SettingsFileName beside the program
+// when that file, or a new file in the program's folder, may be written by
+// this user; otherwise (the program installed where its user may not write,
+// as /usr/bin by the Debian package) "mirelo/mirelo.ini" under
+// `config_home` (XDG_CONFIG_HOME, or ~/.config), whose folder is made here.
+std::string SettingsFilePath(const std::string& program_path, const std::string& config_home);
+
+// XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
+std::string UserConfigHome();
+
 // Key of history row `row`: "Path" and three digits.
 std::string HistoryKey(int row);
 

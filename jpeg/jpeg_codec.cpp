@@ -23,8 +23,8 @@
 #include <cstring>
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace mirelo::jpeg {
 
@@ -77,7 +77,9 @@ constexpr size_t kOutputBuffer = size_t{64} << 10;
 // "no backing store" error instead of taking gigabytes for a tiny file.
 constexpr long kMaxLibjpegMemory = 1L << 30;
 
-int FailureCode(const ErrorManager& manager) { return manager.pub.msg_code != 0 ? manager.pub.msg_code : kUnknownError; }
+int FailureCode(const ErrorManager& manager) {
+  return manager.pub.msg_code != 0 ? manager.pub.msg_code : kUnknownError;
+}
 
 // Runs one step of libjpeg calls with its own jump target and returns what
 // the step returned, or libjpeg's message code when libjpeg failed.
@@ -169,6 +171,22 @@ int CompressStep(jpeg_compress_struct& cinfo, int width, int height, RowSource& 
   return 0;
 }
 
+// Print workflows write CMYK pictures, and YCCK ones that libjpeg turns
+// back into CMYK. libjpeg hands out the four inks; the light left on the
+// paper is what each of cyan, magenta and yellow lets through of white,
+// times what black lets through. Adobe's programs store every ink inverted
+// (0 for full ink) and say so with their APP14 marker; without the marker
+// the values are the inks themselves.
+void InksToBgr(const JSAMPLE* inks, uint8_t* bgr, JDIMENSION width, bool stored_inverted) noexcept {
+  const unsigned flip = stored_inverted ? 0 : 255;
+  for (JDIMENSION x = 0; x < width; ++x, inks += 4, bgr += 3) {
+    const unsigned through_black = inks[3] ^ flip;
+    // (a × b + 127) / 255 rounded, the light of two filters one behind the other.
+    for (int ink = 0; ink < 3; ++ink)
+      bgr[2 - ink] = static_cast<uint8_t>(((inks[ink] ^ flip) * through_black + 127) / 255);
+  }
+}
+
 // Every libjpeg call of one decoding; returns 0 or the failure code.
 int DecodeStep(jpeg_decompress_struct& cinfo, const std::vector<uint8_t>& data, const DecodeSettings& settings,
                std::shared_ptr<TBitmapImage>& image, Colormap& colormap) {
@@ -177,18 +195,21 @@ int DecodeStep(jpeg_decompress_struct& cinfo, const std::vector<uint8_t>& data, 
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
   const bool gray = cinfo.num_components == 1;
+  const bool ink_picture = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.dct_method = JDCT_ISLOW;
   cinfo.do_fancy_upsampling = settings.smoothing ? TRUE : FALSE;
   cinfo.scale_num = 1;
   cinfo.scale_denom = 1;
-  const bool quantize = gray || settings.quantize_colours;
+  // libjpeg quantises only colours it converts itself, so an ink picture
+  // stays 24-bit; a palette display maps it as it maps any other.
+  const bool quantize = !ink_picture && (gray || settings.quantize_colours);
   if (quantize) {
     cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
     cinfo.quantize_colors = TRUE;
     cinfo.desired_number_of_colors = 236;
     cinfo.dither_mode = JDITHER_FS;
   } else {
-    cinfo.out_color_space = JCS_EXT_BGR;
+    cinfo.out_color_space = ink_picture ? JCS_CMYK : JCS_EXT_BGR;
   }
   const TPixelFormat format = quantize ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
   // Refuse a picture too large to hold before libjpeg allocates for it.
@@ -198,9 +219,19 @@ int DecodeStep(jpeg_decompress_struct& cinfo, const std::vector<uint8_t>& data, 
   jpeg_start_decompress(&cinfo);
   if (!AllocateImage(image, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format))
     return kNoMemory;
+  // The ink row lives in libjpeg's pool, which goes with the decoder
+  // however the step ends.
+  JSAMPARRAY ink_row = ink_picture ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                                cinfo.output_width * 4, 1)
+                                   : nullptr;
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = image->Row(static_cast<int>(cinfo.output_scanline));
-    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (ink_picture) {
+      jpeg_read_scanlines(&cinfo, ink_row, 1);
+      InksToBgr(ink_row[0], row, cinfo.output_width, cinfo.saw_Adobe_marker);
+    } else {
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
   }
   if (quantize) {
     colormap.count = cinfo.actual_number_of_colors;

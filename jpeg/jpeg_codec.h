@@ -44,8 +44,9 @@ struct DecodeSettings {
   bool quantize_colours = false;  // reduce colour files to 236 colours too (palette displays)
 };
 
-// Decodes a JFIF file: colour files into a 24-bit image, grayscale files (and
-// every file when quantising) into an 8-bit image with libjpeg's palette of
+// Decodes a JFIF file: colour files (CMYK and YCCK ones too, turned into
+// light) into a 24-bit image, grayscale files (and every other colour file
+// when quantising) into an 8-bit image with libjpeg's palette of
 // at most 236 colours. Returns 0 and sets `image`, or libjpeg's message code;
 // a picture too large to hold raises EOutOfMemory. `ended_early` tells
 // whether the data ended before the picture did: libjpeg then still gives a

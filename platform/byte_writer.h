@@ -29,7 +29,9 @@ class ByteWriter {
     for (int i = 3; i >= 0; --i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
   void Bytes(std::span<const uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
-  void Text(const std::string& text) { out_.insert(out_.end(), text.begin(), text.end()); }
+  void Text(const std::string& text) {
+    for (const char c : text) out_.push_back(static_cast<uint8_t>(c));
+  }
   void Zeros(size_t n) { out_.insert(out_.end(), n, 0); }
 
  private:

@@ -98,7 +98,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 bool ParseIniInteger(const std::string& input, int32_t& value) {
   std::string text = input;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = "$" + text.substr(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
   size_t i = text.find_first_not_of(' ');
   if (i == std::string::npos) return false;
   bool negative = false;
@@ -113,10 +113,14 @@ bool ParseIniInteger(const std::string& input, int32_t& value) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (magnitude > 0xFFFFFFFFull) return false;
   }

@@ -13,7 +13,7 @@ std::string ZlibCodeText(int code) {
     case 0: return "(0)";
     case 1: return "stream end (1)";
     case 2: return "need dictionary (2)";
-    default: return "(" + std::to_string(code) + ")";
+    default: return Format("(%d)", code);
   }
 }
 

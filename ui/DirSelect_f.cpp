@@ -7,13 +7,13 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "ui/controls.h"
 #include "core/conversion.h"
 #include "core/file_list.h"
-#include "ui/folder_controls.h"
 #include "core/folder_tree.h"
-#include "ui/image_pane.h"
 #include "core/window_texts.h"
+#include "ui/controls.h"
+#include "ui/folder_controls.h"
+#include "ui/image_pane.h"
 
 namespace mirelo {
 
@@ -79,16 +79,19 @@ void TfrmDirSelect::BuildControls() {
   answer_row->addWidget(bbtnCansel);
 
   // Left: drive box over the tree; middle: the files; right: make-folder
-  // button, preview and the two answers.
+  // button, preview and the two answers. The right column takes what its
+  // buttons need, the tree and the files share the rest equally (long
+  // volume names or file names do not widen their column).
   grid->addWidget(DrvCmbBox1, 0, 0);
   grid->addWidget(DirListBox1, 1, 0, 3, 1);
   grid->addWidget(FileListBox1, 0, 1, 4, 1);
   grid->addWidget(Panel1, 0, 2);
   grid->addWidget(pnlPictureBox, 1, 2, 2, 1);
   grid->addLayout(answer_row, 3, 2);
-  grid->setColumnStretch(0, 3);
-  grid->setColumnStretch(1, 2);
-  grid->setColumnStretch(2, 3);
+  for (QWidget* shared : std::initializer_list<QWidget*>{DrvCmbBox1, DirListBox1, FileListBox1})
+    shared->setSizePolicy(QSizePolicy::Ignored, shared->sizePolicy().verticalPolicy());
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
   grid->setRowStretch(1, 1);
 
   StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
@@ -108,8 +111,7 @@ void TfrmDirSelect::ConnectHandlers() {
   connect(bbtn_MakeDir, &QPushButton::clicked, this, [this] { Run([this] { bbtn_MakeDirClick(); }); });
 }
 
-void TfrmDirSelect::PrepareDialog(const std::string& title, const std::string& start_folder,
-                                  const std::string& mask) {
+void TfrmDirSelect::PrepareDialog(const std::string& title, const std::string& start_folder, const std::string& mask) {
   const std::string folder = start_folder == "." ? std::string() : start_folder;
   setWindowTitle(QString::fromStdString(title));
   FileListBox1->SetMask(mask);
@@ -119,6 +121,8 @@ void TfrmDirSelect::PrepareDialog(const std::string& title, const std::string& s
     DirListBox1->SetDirectory(folder);
     DrvCmbBox1->SetDriveOf(DirListBox1->Directory());
   }
+  // A preview from the last use would show a file the list may not hold.
+  imgFilePicture->Picture().Assign(nullptr);
   pnlPictureBox->SetCaption(texts::kDialogPaneCaption);
 }
 

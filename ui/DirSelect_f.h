@@ -38,8 +38,9 @@ class TfrmDirSelect : public QDialog {
   TImage* imgFilePicture;
   QStatusBar* StatusBar1;
 
-  // Sets the title, the file mask and the folder the dialog starts on; a
-  // start folder of "." (or empty) keeps the folder it showed last.
+  // Sets the title, the file mask and the folder the dialog starts on, with
+  // an empty preview; a start folder of "." (or empty) keeps the folder it
+  // showed last.
   void PrepareDialog(const std::string& title, const std::string& start_folder, const std::string& mask);
   // The folder chosen with 決定; empty after キャンセル.
   const std::string& SelectedFolder() const { return selected_folder_; }

@@ -9,14 +9,14 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "ui/DirSelect_f.h"
-#include "ui/check_list_box.h"
-#include "ui/controls.h"
-#include "ui/image_pane.h"
 #include "core/settings_file.h"
 #include "core/window_texts.h"
 #include "platform/ini_file.h"
 #include "platform/picture.h"
+#include "ui/DirSelect_f.h"
+#include "ui/check_list_box.h"
+#include "ui/controls.h"
+#include "ui/image_pane.h"
 
 namespace mirelo {
 
@@ -104,7 +104,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::UpdateConvButton() {
   const bool enabled = !GetFolderHistory(Side::Input, FolderHistory::kCurrentText).empty() &&
                        !GetFolderHistory(Side::Output, FolderHistory::kCurrentText).empty() &&
-                       cklstbox_InFileBox->ItemIndex() >= 0;
+                       cklstbox_InFileBox->ItemIndex() >= 0 && img_InPicture->Picture().Graphic() != nullptr;
   bbtn_Conv->setEnabled(enabled);
   return enabled;
 }
@@ -140,8 +140,8 @@ void TForm1::bbtn_HelpClick() { dialogs_.OpenDocument(JoinPath(CurrentFolder(), 
 ConversionSettings TForm1::CurrentConversionSettings() const {
   ConversionSettings settings;
   settings.conv_kind = conv_kind_;
-  settings.angle = RotationAngle(spbtn_ImgKaiten90->isChecked(), spbtn_ImgKaiten180->isChecked(),
-                                 spbtn_ImgKaiten270->isChecked());
+  settings.angle =
+      RotationAngle(spbtn_ImgKaiten90->isChecked(), spbtn_ImgKaiten180->isChecked(), spbtn_ImgKaiten270->isChecked());
   settings.grayscale = spbtn_ImgGrayscale->isChecked();
   settings.output_folder = GetFolderHistory(Side::Output, FolderHistory::kCurrentText);
   return settings;
@@ -163,7 +163,33 @@ void TForm1::bbtn_ConvClick() {
 
 void TForm1::bbtn_LstConvClick() {
   if (!CheckOutputFolder()) return;
-  RunBatch(*this);
+  // The run leaves its last file in the source preview, also when it stops
+  // at an error; the selected row's file is shown again after it, so that
+  // ⇒ ｶﾚﾝﾄ変換 ⇒ converts the file whose name it writes.
+  try {
+    RunBatch(*this);
+  } catch (const std::exception&) {
+    try {
+      LoadSelectedSource();
+    } catch (const std::exception&) {
+      // The run's error is the one reported; the preview is left empty.
+    }
+    throw;
+  }
+  LoadSelectedSource();
+}
+
+void TForm1::LoadSelectedSource() {
+  const int row = cklstbox_InFileBox->ItemIndex();
+  if (row < 0) return;
+  try {
+    img_InPicture->Picture().LoadFromFile(
+        JoinPath(GetFolderHistory(Side::Input, FolderHistory::kCurrentText), cklstbox_InFileBox->RowText(row)));
+  } catch (const std::exception&) {
+    img_InPicture->Picture().Assign(nullptr);
+    bbtn_Conv->setEnabled(false);
+    throw;
+  }
 }
 
 void TForm1::RefreshOutputList() {
@@ -204,14 +230,7 @@ bool TForm1::ConvertSource(const std::string& source_name, std::string& output_p
 
 void TForm1::ShowConverted(const std::string& output_path) {
   RefreshOutputList();
-  // A file the picture loader has no reader for yet (GIF, until its reader
-  // exists) was still written: the preview is emptied rather than the
-  // conversion reported as failed, which would also stop a batch run.
-  if (PictureFileFormats().Find(FileExtension(output_path)) == nullptr) {
-    img_OutPicture->Picture().Assign(nullptr);
-  } else {
-    img_OutPicture->Picture().LoadFromFile(output_path);
-  }
+  img_OutPicture->Picture().LoadFromFile(output_path);
   img_OutPicture->repaint();
 }
 
@@ -287,9 +306,9 @@ void TForm1::HistoryPicked(Side side, int picked_row) {
   ChangeFolder(side, GetFolderHistory(side, FolderHistory::kCurrentText));
   Preview(side)->Picture().Assign(nullptr);
   const bool can_convert = UpdateConvButton();
-  if (auto status = StatusAfterHistoryChange(side, can_convert,
-                                             GetFolderHistory(other, FolderHistory::kCurrentText).empty(),
-                                             cklstbox_InFileBox->ItemIndex() >= 0))
+  if (auto status =
+          StatusAfterHistoryChange(side, can_convert, GetFolderHistory(other, FolderHistory::kCurrentText).empty(),
+                                   cklstbox_InFileBox->ItemIndex() >= 0))
     SetStatusText(*status);
 }
 
@@ -367,10 +386,12 @@ void TForm1::cklstbox_InFileBoxClickCheck() {
 }
 
 void TForm1::cklstbox_InFileBoxClick() {
-  const int row = cklstbox_InFileBox->ItemIndex();
-  if (row >= 0)
-    img_InPicture->Picture().LoadFromFile(
-        JoinPath(GetFolderHistory(Side::Input, FolderHistory::kCurrentText), cklstbox_InFileBox->RowText(row)));
+  try {
+    LoadSelectedSource();
+  } catch (const std::exception&) {
+    SetStatusText(texts::kStatusChooseFile);
+    throw;
+  }
   if (UpdateConvButton()) SetStatusText(texts::kStatusReady);
 }
 

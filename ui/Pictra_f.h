@@ -1,6 +1,6 @@
 // TForm1: the main window. It holds the controls, the output kind, the two
 // folder histories and the file lists behind the two check lists; its
-// handlers call the window-free code in this folder for the rules and the
+// handlers call the window-free code in core/ for the rules and the
 // conversions.
 #pragma once
 
@@ -12,10 +12,10 @@
 
 #include "core/batch_run.h"
 #include "core/conversion.h"
-#include "ui/dialog_service.h"
 #include "core/file_list.h"
 #include "core/folder_history.h"
 #include "core/window_rules.h"
+#include "ui/dialog_service.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -133,8 +133,9 @@ class TForm1 : public QMainWindow, private BatchHost {
   void cklstbox_InFileBoxClickCheck();
   void cklstbox_OutFileBoxClick();
 
-  // Enables the current-conversion button exactly when both folders are set
-  // and an input row is selected; returns the same.
+  // Enables the current-conversion button exactly when both folders are set,
+  // an input row is selected and the source preview holds a picture (it has
+  // none after the row's file failed to load); returns the same.
   bool UpdateConvButton();
   void EnableCheckButtons(bool enabled);
   // 0 clears, 1 sets, 2 inverts every check mark of the input list.
@@ -185,6 +186,10 @@ class TForm1 : public QMainWindow, private BatchHost {
   void ShowHistory(Side side);
   // Refuses a conversion while no output folder is chosen; true when one is.
   bool CheckOutputFolder();
+  // Loads the selected input row's file into the source preview. A file
+  // that does not load leaves the preview empty and ⇒ ｶﾚﾝﾄ変換 ⇒ off, so the
+  // previous picture is never written under this file's name.
+  void LoadSelectedSource();
   // Re-reads the output folder into the output list.
   void RefreshOutputList();
 

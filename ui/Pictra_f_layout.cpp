@@ -10,11 +10,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/window_texts.h"
 #include "ui/Pictra_f.h"
 #include "ui/check_list_box.h"
 #include "ui/controls.h"
 #include "ui/image_pane.h"
-#include "core/window_texts.h"
 
 namespace mirelo {
 
@@ -25,6 +25,9 @@ constexpr int kWindowHeight = 385;
 constexpr int kToolRowHeight = 27;
 constexpr int kFolderRowHeight = 32;
 constexpr int kSideColumnWidth = 205;
+// What the designed window leaves for the buttons between the two side
+// columns and their splitters; the buttons keep it when the window grows.
+constexpr int kButtonColumnWidth = kWindowWidth - 2 * kSideColumnWidth - 2 * TSplitter::kThickness;
 constexpr int kFileListHeight = 120;
 constexpr int kToolButtonSize = 23;
 constexpr int kFontPixels = 12;
@@ -194,7 +197,11 @@ void TForm1::BuildColumns(QWidget* parent) {
   for (const SideColumn& side : sides) {
     side.panel = Named(new TPanel(QString(), parent), side.panel_name);
     side.panel->setFrameStyle(QFrame::NoFrame);
-    side.panel->setFixedWidth(kSideColumnWidth);
+    // The two side columns share the width the buttons leave, equally at
+    // first (kSideColumnWidth each at the designed size); their contents'
+    // preferred widths do not count.
+    side.panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    side.panel->setMinimumWidth(TSplitter::kMinimumSize);
     auto* stack = new QVBoxLayout(side.panel);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -221,6 +228,7 @@ void TForm1::BuildColumns(QWidget* parent) {
   }
 
   Panel6 = Named(new TPanel(QString(), parent), "Panel6");
+  Panel6->setFixedWidth(kButtonColumnWidth);
   auto* buttons = new QVBoxLayout(Panel6);
   buttons->setContentsMargins(4, 8, 4, 8);
   buttons->setSpacing(4);
@@ -245,11 +253,11 @@ void TForm1::BuildColumns(QWidget* parent) {
 
   Splitter1 = Named(new TSplitter(Qt::Vertical, Panel4, false, parent), "Splitter1");
   Splitter2 = Named(new TSplitter(Qt::Vertical, Panel5, true, parent), "Splitter2");
-  columns->addWidget(Panel4);
+  columns->addWidget(Panel4, 1);
   columns->addWidget(Splitter1);
-  columns->addWidget(Panel6, 1);
+  columns->addWidget(Panel6);
   columns->addWidget(Splitter2);
-  columns->addWidget(Panel5);
+  columns->addWidget(Panel5, 1);
 }
 
 }  // namespace mirelo

@@ -1,6 +1,7 @@
 #include "ui/check_list_box.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace mirelo {
 
@@ -24,9 +25,7 @@ class QuietScope {
 TCheckListBox::TCheckListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setUniformItemSizes(true);
-  connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem*) {
-    if (OnClick) OnClick();
-  });
+  connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { clicked_ = true; });
   connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem*) {
     if (!quiet_ && OnClickCheck) OnClickCheck();
   });
@@ -43,6 +42,7 @@ void TCheckListBox::SetNames(const std::vector<std::string>& names) {
     addItem(item);
   }
   setUpdatesEnabled(true);
+  scrollToTop();
 }
 
 std::string TCheckListBox::RowText(int row) const {
@@ -72,6 +72,23 @@ void TCheckListBox::SetItemIndex(int row) {
     return;
   }
   setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void TCheckListBox::mousePressEvent(QMouseEvent* event) {
+  row_before_press_ = ItemIndex();
+  clicked_ = false;
+  QListWidget::mousePressEvent(event);
+}
+
+void TCheckListBox::mouseReleaseEvent(QMouseEvent* event) {
+  QListWidget::mouseReleaseEvent(event);
+  // A click on a row counts, and so does a drag that ends on another row
+  // than the one selected before (Qt reports no click for it). It is
+  // reported once the button is up, so that a box the handler opens does
+  // not interrupt the gesture.
+  const bool report = clicked_ || ItemIndex() != row_before_press_;
+  clicked_ = false;
+  if (report && OnClick) OnClick();
 }
 
 void TCheckListBox::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 // TCheckListBox: a list of names with a check mark each and at most one
-// selected row. It reports the user's row clicks (mouse or keyboard moves)
-// and check-mark toggles; changes made by the program report nothing.
+// selected row. It reports the user's row clicks (mouse clicks, drags that
+// select another row, keyboard moves) and check-mark toggles; changes made
+// by the program report nothing. A refilled list shows its first rows.
 #pragma once
 
 #include <QListWidget>
@@ -28,10 +29,14 @@ class TCheckListBox : public QListWidget {
   std::function<void()> OnClickCheck;
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool quiet_ = false;  // set while the program itself changes rows or marks
+  int row_before_press_ = -1;
+  bool clicked_ = false;  // Qt reported a click since the last press
 };
 
 }  // namespace mirelo

@@ -1,11 +1,13 @@
 #include "ui/controls.h"
 
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QVariant>
 #include <algorithm>
+#include <numeric>
 
 namespace mirelo {
 
@@ -44,9 +46,7 @@ void TPanel::SetCaption(const QString& caption) {
   update();
 }
 
-int TPanel::CaptionWidth() const {
-  return QFontMetrics(font()).horizontalAdvance(caption_) + 2 * kCaptionMargin;
-}
+int TPanel::CaptionWidth() const { return QFontMetrics(font()).horizontalAdvance(caption_) + 2 * kCaptionMargin; }
 
 void TPanel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
@@ -67,10 +67,28 @@ TSplitter::TSplitter(Qt::Orientation bar, QWidget* target, bool target_after, QW
   }
 }
 
+int TSplitter::Extent(const QWidget* control) const {
+  return bar_ == Qt::Vertical ? control->width() : control->height();
+}
+
+QBoxLayout* TSplitter::SharedRoom() const {
+  auto* room = parentWidget() != nullptr ? qobject_cast<QBoxLayout*>(parentWidget()->layout()) : nullptr;
+  if (room == nullptr) return nullptr;
+  const int index = room->indexOf(target_);
+  return index >= 0 && room->stretch(index) > 0 ? room : nullptr;
+}
+
 void TSplitter::mousePressEvent(QMouseEvent* event) {
   const QPoint point = GlobalPoint(event);
   press_position_ = bar_ == Qt::Vertical ? point.x() : point.y();
-  press_size_ = bar_ == Qt::Vertical ? target_->width() : target_->height();
+  press_size_ = Extent(target_);
+  press_shares_.clear();
+  if (QBoxLayout* room = SharedRoom()) {
+    for (int i = 0; i < room->count(); ++i) {
+      const QWidget* control = room->itemAt(i)->widget();
+      press_shares_.push_back(control != nullptr && room->stretch(i) > 0 ? Extent(control) : 0);
+    }
+  }
 }
 
 void TSplitter::mouseMoveEvent(QMouseEvent* event) {
@@ -79,10 +97,29 @@ void TSplitter::mouseMoveEvent(QMouseEvent* event) {
   int delta = (bar_ == Qt::Vertical ? point.x() : point.y()) - press_position_;
   if (target_after_) delta = -delta;
   const int size = std::max(kMinimumSize, press_size_ + delta);
-  if (bar_ == Qt::Vertical)
+  if (QBoxLayout* room = SharedRoom(); room != nullptr && static_cast<int>(press_shares_.size()) == room->count()) {
+    ShareRoom(*room, size);
+  } else if (bar_ == Qt::Vertical) {
     target_->setFixedWidth(size);
-  else
+  } else {
     target_->setFixedHeight(size);
+  }
+}
+
+void TSplitter::ShareRoom(QBoxLayout& room, int size) {
+  const int target_index = room.indexOf(target_);
+  const int shared = std::accumulate(press_shares_.begin(), press_shares_.end(), 0);
+  const int others = shared - press_shares_[static_cast<size_t>(target_index)];
+  if (others <= 0) return;  // no other control to take room from
+  size = std::min(size, shared - kMinimumSize);
+  // Stretch factors in pixels divide the room in just these sizes when the
+  // controls ask for no size of their own (an ignored size policy, as the
+  // main window's side columns have).
+  for (int i = 0; i < room.count(); ++i) {
+    const int share = press_shares_[static_cast<size_t>(i)];
+    if (share == 0) continue;
+    room.setStretch(i, i == target_index ? size : std::max(1, share * (shared - size) / others));
+  }
 }
 
 void SetHint(QWidget* control, const QString& hint, bool shown) {

@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <vector>
+
+class QBoxLayout;
 
 namespace mirelo {
 
@@ -30,9 +33,16 @@ class TPanel : public QFrame {
 
 // A bar between two controls; dragging it resizes `target`, the control on
 // its left (vertical bar) or above it (horizontal bar). With `target_after`
-// the target lies on its right or below it instead.
+// the target lies on its right or below it instead. A target that shares
+// the room of its parent's box layout with other controls by stretch factor
+// goes on sharing it: the drag moves room between it and them, and a larger
+// window still widens them all. Any other target takes the dragged size as
+// its fixed size.
 class TSplitter : public QWidget {
  public:
+  static constexpr int kThickness = 3;
+  static constexpr int kMinimumSize = 30;  // the smallest size a drag leaves
+
   TSplitter(Qt::Orientation bar, QWidget* target, bool target_after, QWidget* parent = nullptr);
 
  protected:
@@ -40,13 +50,21 @@ class TSplitter : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  static constexpr int kThickness = 3;
-  static constexpr int kMinimumSize = 30;
+  // The parent's box layout when the target stretches in it, or null.
+  QBoxLayout* SharedRoom() const;
+  int Extent(const QWidget* control) const;
+  // Gives the target `size` of the shared room and the other stretching
+  // controls the rest, in the proportions they had at the press.
+  void ShareRoom(QBoxLayout& room, int size);
+
   Qt::Orientation bar_;
   QWidget* target_;
   bool target_after_;
   int press_position_ = 0;
   int press_size_ = 0;
+  // At the press, the size of each control of the shared room that
+  // stretches (0 for the others).
+  std::vector<int> press_shares_;
 };
 
 // Gives a control the name tests and the handlers find it by.

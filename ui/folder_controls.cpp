@@ -75,6 +75,8 @@ void TDirectoryListBox::OpenRow(int row) {
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // Names too long for the column keep their start and their extension.
+  setTextElideMode(Qt::ElideMiddle);
   connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem*) {
     if (OnClick) OnClick();
   });
@@ -101,6 +103,7 @@ void TFileListBox::Show() {
   clear();
   for (const std::string& name : files_.Items()) addItem(ToQt(name));
   setUpdatesEnabled(true);
+  scrollToTop();
 }
 
 }  // namespace mirelo

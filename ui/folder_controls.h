@@ -55,7 +55,8 @@ class TDirectoryListBox : public QListWidget {
   std::string directory_;
 };
 
-// The files of a folder that match a mask, one name per row.
+// The files of a folder that match a mask, one name per row; a re-read list
+// shows its first rows.
 class TFileListBox : public QListWidget {
  public:
   explicit TFileListBox(QWidget* parent = nullptr);

@@ -26,8 +26,8 @@ int main(int argc, char* argv[]) {
 
     mirelo::QtDialogService dialogs;
     mirelo::QtMainThreadCalls main_thread_calls(dialogs);
-    mirelo::TForm1 form(dialogs,
-                        mirelo::SettingsFileName(QCoreApplication::applicationFilePath().toStdString()));
+    mirelo::TForm1 form(dialogs, mirelo::SettingsFilePath(QCoreApplication::applicationFilePath().toStdString(),
+                                                          mirelo::UserConfigHome()));
     form.CreateFolderDialog();
     form.show();
     status = QApplication::exec();

@@ -25,6 +25,7 @@
 #include "platform/file_mapping.h"
 #include "platform/stream.h"
 #include "tests/support/bitmap_pixels.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
 
 namespace mirelo {
@@ -52,6 +53,11 @@ std::unique_ptr<TBitmap> Pattern(TPixelFormat format, unsigned seed) {
 
 
 bool Mapped(const TBitmap& bitmap) { return bitmap.Image().pixels.Mapped(); }
+
+// A lease break is a signal the breaker waits on; ThreadSanitizer would hold it
+// back until the kernel stops waiting (its lease-break time, 45 s) and lets the
+// change through under the mapping.
+constexpr const char* kSignalsDelayed = "ThreadSanitizer delays the lease-break signal";
 
 class MappedBitmap : public ::testing::Test {
  protected:
@@ -124,6 +130,7 @@ TEST_F(MappedBitmap, EditsGoToACopyAndNeverToTheFile) {
 }
 
 TEST_F(MappedBitmap, AFileThatChangesWhileMappedLeavesTheCompleteOldPicture) {
+  if (testing::kThreadSanitizer) GTEST_SKIP() << kSignalsDelayed;
   struct Change {
     const char* name;
     std::function<void(const std::string& path, const std::string& other)> apply;
@@ -177,6 +184,7 @@ TEST_F(MappedBitmap, AFileThatChangesWhileMappedLeavesTheCompleteOldPicture) {
 // The picture is read on another thread while the file is cut short: every
 // read sees the whole old picture, before the cut and after.
 TEST_F(MappedBitmap, ReadersOnOtherThreadsNeverSeeTheFileChange) {
+  if (testing::kThreadSanitizer) GTEST_SKIP() << kSignalsDelayed;
   const std::string path = folder_ / "picture.bmp";
   auto loaded = SaveAndLoad(pf24bit, path);
   ASSERT_TRUE(Mapped(*loaded));

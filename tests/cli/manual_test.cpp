@@ -1,12 +1,13 @@
 // The help text, the manual page and the bash completion, which are all made
 // from the option table.
+#include "cli/manual.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "cli/manual.h"
 #include "cli/option_table.h"
 #include "cli/options.h"
 #include "tests/support/temp_folder.h"
@@ -50,8 +51,8 @@ TEST(HelpText, ListsEveryOptionUnderItsOutputKindWithItsDefault) {
   for (const char* line : {"  --quality N           the quality", "  --rotate ANGLE        turn",
                            "  --filter FILTER       the row filter", "  --reduce METHOD       the colours"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
-  for (const char* shown : {"(default: 90)", "(default: sub)", "(default: 7)", "(default: web216)",
-                            "(default: none)", "(default: 256)", "(default: *.bmp)", "(default: one per core)"})
+  for (const char* shown : {"(default: 90)", "(default: sub)", "(default: 7)", "(default: web216)", "(default: none)",
+                            "(default: 256)", "(default: *.bmp)", "(default: one per core)"})
     EXPECT_NE(help.find(shown), std::string::npos) << shown;
   for (const OptionDoc& doc : OptionDocs()) {
     const size_t at = help.find("  " + OptionSynopsis(doc) + " ");
@@ -99,8 +100,8 @@ TEST(ManPage, TheBuildMakesAndInstallsTheSame) {
 // What the completion offers for the words typed so far (the last one being
 // completed), one word per line, sorted.
 std::string Complete(const std::string& script, const std::string& words, const std::string& folder) {
-  return Shell("cd " + folder + " && bash -c 'source " + script +
-               "; COMP_WORDS=(" + words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _mirelo_convert; "
+  return Shell("cd " + folder + " && bash -c 'source " + script + "; COMP_WORDS=(" + words +
+               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _mirelo_convert; "
                "printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort' 2>&1");
 }
 
@@ -116,13 +117,14 @@ TEST(BashCompletion, OffersTheOptionsOfTheChosenKindAndTheWordsOfEachValue) {
   };
   const Case cases[] = {
       {"mirelo-convert --to \"\"", "bmp\ngif\njpg\npng\n"},
-      {"mirelo-convert --to png --f", "--filter\n"},
+      {"mirelo-convert --to png --fi", "--files-from\n--filter\n"},
       {"mirelo-convert --to png --filter a", "adaptive\naverage\n"},
       {"mirelo-convert --to gif --reduce opt", "optimized\noptimized-static\n"},
       {"mirelo-convert --to gif --dither s", "sierra\nstevenson-arce\nstucki\n"},
       {"mirelo-convert --to gif --colors 1", "128\n16\n"},
       {"mirelo-convert --to jpg --p", "--progressive\n"},
-      {"mirelo-convert --to jpg --f", "\n"},         // --filter is PNG's
+      {"mirelo-convert --to jpg --fil", "--files-from\n"},  // --filter is PNG's
+      {"mirelo-convert --to jpg --report \"\"", "json\n"},
       {"mirelo-convert --to bmp --qu", "--quiet\n"},  // not --quality
       {"mirelo-convert --qu", "--quality\n--quiet\n"},
       {"mirelo-convert --to jpg -o out", "outdir\n"},

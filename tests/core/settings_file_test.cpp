@@ -37,6 +37,23 @@ TEST(SettingsFileName, FollowsTheProgramFile) {
   EXPECT_EQ(HistoryKey(9), "Path009");
 }
 
+// Beside the program where the user may write there, as a portable copy
+// keeps it; in the user's configuration folder for an installed program.
+TEST(SettingsFilePath, BesideTheProgramWhereItMayBeWrittenElseInTheUsersConfiguration) {
+  TempFolder programs;
+  TempFolder config;
+  EXPECT_EQ(SettingsFilePath(programs / "mirelo", config.Path()), programs / "mirelo.ini");
+  const std::string unwritable = programs.Path() + "/no such folder/mirelo";
+  EXPECT_EQ(SettingsFilePath(unwritable, config.Path()), config / "mirelo/mirelo.ini");
+  EXPECT_TRUE(std::filesystem::is_directory(config / "mirelo"));
+  // Written there, it is read there again.
+  WindowSettings saved;
+  saved.left = 12;
+  TIniFile written(SettingsFilePath(unwritable, config.Path()));
+  SaveSettings(written, saved);
+  EXPECT_EQ(LoadSettings(TIniFile(SettingsFilePath(unwritable, config.Path())), 0, 0).left, 12);
+}
+
 TEST(Settings, MissingFileGivesTheDefaults) {
   TempFolder folder;
   const WindowSettings settings = LoadSettings(TIniFile(folder / "none.ini"), 7, -3);

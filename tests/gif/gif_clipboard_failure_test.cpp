@@ -21,12 +21,13 @@ std::atomic<size_t> fail_from{std::numeric_limits<size_t>::max()};
 
 }  // namespace
 
-void* operator new(size_t size) {
+// Neither new nor delete is inlined: the compiler would see malloc() paired
+// with delete, or new with free(), and take either for a mismatch.
+__attribute__((noinline)) void* operator new(size_t size) {
   if (size >= fail_from.load(std::memory_order_relaxed)) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-// Not inlined: the compiler would take free() after new for a mismatch.
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { ::operator delete(p); }
 
@@ -37,7 +38,8 @@ TEST(GIFClipboardFailure, AFileThatCannotBeStoredFailsTheCopy) {
   RegisterGifFormat();
   // Noise of 256 colours: the file takes far more than the limit below.
   constexpr int kSide = 256;
-  const Bytes file = SaveFrame(kSide, kSide, 256, MakePixels(kSide * kSide, 256, Pattern::kNoise, 3), gif_encoders::kLZW);
+  const Bytes file =
+      SaveFrame(kSide, kSide, 256, MakePixels(kSide * kSide, 256, Pattern::kNoise, 3), gif_encoders::kLZW);
   ASSERT_GT(file.size(), 64U * 1024U);
   TGIFImage image;
   TSpanStream stream(file);

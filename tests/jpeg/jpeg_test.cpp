@@ -1,5 +1,6 @@
 // JPEG writing and reading through libjpeg.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "bmp/bmp_registration.h"
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/display.h"
 #include "platform/exceptions.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/support/jpeg_bytes.h"
 #include "tests/support/jpeg_reference.h"
 
@@ -87,7 +88,7 @@ TEST(JpegWriter, QualityScalesTheStandardTablesAndProgressiveWritesSof2) {
     bool grayscale;
     bool progressive;
   };
-  const Case cases[] = {{1, false, false}, {25, false, true}, {50, true, false}, {75, false, false},
+  const Case cases[] = {{1, false, false}, {25, false, true}, {50, true, false},  {75, false, false},
                         {90, true, true},  {99, false, true}, {100, false, false}};
   for (const Case& c : cases) {
     TJPEGImage jpeg;
@@ -290,6 +291,38 @@ TEST(JpegReader, DecodedPixelsAreCloseToTheSourcePicture) {
   EXPECT_LT(total / (227.0 * 149 * 3), 4.0);
 }
 
+// Pictures from print workflows carry four inks. libjpeg reads them as
+// CMYK (YCCK turned back into CMYK); each must come out as the light the
+// inks leave, whether Adobe's marker says they are stored inverted or not,
+// also on a palette display, where libjpeg cannot quantise them.
+TEST(JpegReader, InkPicturesBecomeTheLightTheyLeave) {
+  using testing::InkFile;
+  const std::vector<testing::Inks> stripes = testing::SampleInks();
+  const std::pair<InkFile, const char*> kinds[] = {
+      {InkFile::kAdobeCmyk, "Adobe CMYK"}, {InkFile::kAdobeYcck, "Adobe YCCK"}, {InkFile::kPlainCmyk, "plain CMYK"}};
+  for (const int screen_bits : {32, 8}) {
+    SetScreenBitsPerPixelForTesting(screen_bits);
+    for (const auto& [kind, name] : kinds) {
+      SCOPED_TRACE(std::string(name) + ", display of " + std::to_string(screen_bits) + " bits");
+      const std::vector<uint8_t> file = testing::EncodeInkJpeg(stripes, kind);
+      TJPEGImage jpeg;
+      TSpanStream stream(file);
+      jpeg.LoadFromStream(stream);
+      ASSERT_NE(jpeg.Bitmap(), nullptr);
+      ASSERT_EQ(jpeg.Width(), static_cast<int>(stripes.size()) * 16);
+      EXPECT_EQ(jpeg.Bitmap()->PixelFormat(), pf24bit);
+      for (size_t i = 0; i < stripes.size(); ++i) {
+        const std::array<int, 3> want = testing::LightOf(stripes[i]);
+        const TColor got = jpeg.Bitmap()->GetPixel(static_cast<int>(i) * 16 + 8, 8);
+        EXPECT_NEAR(GetRValue(got), want[0], 3) << "stripe " << i;
+        EXPECT_NEAR(GetGValue(got), want[1], 3) << "stripe " << i;
+        EXPECT_NEAR(GetBValue(got), want[2], 3) << "stripe " << i;
+      }
+    }
+  }
+  SetScreenBitsPerPixelForTesting(32);
+}
+
 TEST(JpegReader, DamagedFilesRaiseTheLibjpegCodeAndKeepThePane) {
   RegisterBmpFormat();
   RegisterJpegFormats();
@@ -364,7 +397,8 @@ TEST(JpegReader, HugePicturesFromTinyFilesFailWithoutTakingGigabytes) {
   // decode into 3 GB.
   for (const char* name : {"jpeg-progressive-huge-coefficients.jpg", "jpeg-arithmetic-huge-picture.jpg"}) {
     TJPEGImage jpeg;
-    EXPECT_THROW(jpeg.LoadFromFile(std::string(MIRELO_FUZZ_REGRESSIONS) + "/jpeg_fuzzer/" + name), EOutOfMemory) << name;
+    EXPECT_THROW(jpeg.LoadFromFile(std::string(MIRELO_FUZZ_REGRESSIONS) + "/jpeg_fuzzer/" + name), EOutOfMemory)
+        << name;
     EXPECT_EQ(jpeg.Bitmap(), nullptr);
   }
 }

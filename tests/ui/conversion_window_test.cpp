@@ -8,6 +8,7 @@
 #include "core/window_texts.h"
 #include "gif/model/gif_image.h"
 #include "jpeg/jpeg_image.h"
+#include "tests/support/ink_jpeg.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/folder_controls.h"
@@ -50,14 +51,14 @@ class PaintCount : public QObject {
 // that a batch run meets the user's input while it is busy.
 class BitmapLoadedWith : public TBitmap {
  public:
-  explicit BitmapLoadedWith(std::function<void()> on_load) : on_load_(std::move(on_load)) {}
+  explicit BitmapLoadedWith(std::function<void(const std::string&)> on_load) : on_load_(std::move(on_load)) {}
   void LoadFromFile(const std::string& path) override {
-    on_load_();
+    on_load_(path);
     TBitmap::LoadFromFile(path);
   }
 
  private:
-  std::function<void()> on_load_;
+  std::function<void(const std::string&)> on_load_;
 };
 
 // A click (press and release at its centre) waiting in the event queue.
@@ -65,8 +66,8 @@ void PostClick(QWidget* target) {
   const QPointF centre = QRectF(target->rect()).center();
   for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QCoreApplication::postEvent(target, new QMouseEvent(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
-                                                        held, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        target, new QMouseEvent(type, centre, target->mapToGlobal(centre), Qt::LeftButton, held, Qt::NoModifier));
   }
 }
 
@@ -85,7 +86,7 @@ class ConversionWindowTest : public MainWindowTest {
   }
 
   std::vector<QPushButton*> LockedButtons(TForm1& form) {
-    return {form.bbtn_InPathSet, form.bbtn_OutPathSet, form.bbtn_Conv,   form.bbtn_LstConv,
+    return {form.bbtn_InPathSet, form.bbtn_OutPathSet, form.bbtn_Conv, form.bbtn_LstConv,
             form.bbtn_EquPath1,  form.bbtn_EquPath2,   form.bbtn_Exit};
   }
 
@@ -145,6 +146,69 @@ TEST_F(ConversionWindowTest, CurrentConversionWritesAndShowsTheSelectedFile) {
   EXPECT_TRUE(dialogs_.errors.empty());
 }
 
+// ⇒ ｶﾚﾝﾄ変換 ⇒ writes the picture of the file whose name it writes: a batch
+// run, finished or stopped by an error, leaves the selected file in the
+// source preview, not the last file it loaded.
+TEST_F(ConversionWindowTest, TheCurrentConversionAfterABatchWritesTheSelectedFile) {
+  for (const bool run_fails : {false, true}) {
+    SCOPED_TRACE(run_fails ? "the run stops at c.bmp" : "the run converts every file");
+    const std::string tag = run_fails ? "stopped" : "finished";
+    const std::string in = Folder("in-" + tag, {"a.bmp", "b.bmp", "c.bmp"});  // 2 × 3, 3 × 4, 4 × 5
+    if (run_fails) WriteText(in + "/c.bmp", "BM but not a bitmap");
+    const std::string out = Folder("out-" + tag);
+    dialogs_.errors.clear();
+    TForm1& form = OpenWith(in, out);
+    Pick(form.cmbCnvKind, 1);  // BMP → PNG
+    ClickRow(form.cklstbox_InFileBox, 0);
+    form.bbtn_AllCheck->click();
+    form.bbtn_LstConv->click();
+    EXPECT_EQ(dialogs_.errors.size(), run_fails ? 1u : 0u);
+    EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 0);
+    EXPECT_EQ(form.img_InPicture->Picture().Width(), 2) << "a.bmp is shown again";
+    ASSERT_TRUE(form.bbtn_Conv->isEnabled());
+
+    WriteText(out + "/a.png", "old");
+    form.bbtn_Conv->click();
+    TPicture written;
+    written.LoadFromFile(out + "/a.png");
+    EXPECT_EQ(written.Width(), 2) << "a.png holds a.bmp's picture";
+    EXPECT_EQ(written.Height(), 3);
+    EXPECT_EQ(dialogs_.errors.size(), run_fails ? 1u : 0u);
+  }
+}
+
+// A bitmap that does not load leaves the source preview empty and
+// ⇒ ｶﾚﾝﾄ変換 ⇒ off until a picture loads, so the previous picture is never
+// written under the damaged file's name; no other rule turns the button on.
+TEST_F(ConversionWindowTest, AFailedLoadEmptiesTheSourcePreviewAndTurnsTheConversionOff) {
+  const std::string in = Folder("in", {"a.bmp"});
+  WriteText(in + "/zz.bmp", "BM but not a bitmap");
+  const std::string out = Folder("out");
+  TForm1& form = OpenWith(in, out);
+  ClickRow(form.cklstbox_InFileBox, 0);
+  ASSERT_TRUE(form.img_InPicture->ShowsPicture());
+  ASSERT_TRUE(form.bbtn_Conv->isEnabled());
+
+  ClickRow(form.cklstbox_InFileBox, 1);
+  EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"ビットマップイメージが不正です"}));
+  EXPECT_FALSE(form.img_InPicture->ShowsPicture());
+  EXPECT_EQ(form.img_InPicture->Picture().Graphic(), nullptr);
+  EXPECT_FALSE(form.bbtn_Conv->isEnabled());
+  EXPECT_EQ(form.StatusText(), texts::kStatusChooseFile);
+  // Picking the output folder again evaluates the button's rule again.
+  Pick(form.ComboBox2, 0);
+  EXPECT_FALSE(form.bbtn_Conv->isEnabled());
+  form.bbtn_Conv->click();
+  EXPECT_TRUE(FilesIn(out).empty()) << "no zz.jpg";
+
+  // A picture that loads turns it on again.
+  ClickRow(form.cklstbox_InFileBox, 0);
+  EXPECT_TRUE(form.bbtn_Conv->isEnabled());
+  form.bbtn_Conv->click();
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.jpg"}));
+  EXPECT_EQ(dialogs_.errors.size(), 1u);
+}
+
 TEST_F(ConversionWindowTest, APngResultShowsInTheResultPreview) {
   const std::string in = Folder("in", {"a.bmp", "b.bmp"});
   const std::string out = Folder("out");
@@ -157,6 +221,31 @@ TEST_F(ConversionWindowTest, APngResultShowsInTheResultPreview) {
   EXPECT_STREQ(form.img_OutPicture->Picture().Graphic()->ClassName(), "TPNGObject");
   EXPECT_EQ(form.img_OutPicture->Picture().Width(), 3);
   EXPECT_EQ(form.img_OutPicture->Picture().Height(), 4);
+}
+
+// A JPEG from a print workflow (Adobe CMYK) in the output folder shows in
+// the result preview in its colours instead of failing with a libjpeg error.
+TEST_F(ConversionWindowTest, APrintJpegShowsInTheResultPreview) {
+  const std::string in = Folder("in", {"a.bmp"});
+  const std::string out = Folder("out");
+  const std::vector<Inks> stripes = SampleInks();
+  const std::vector<uint8_t> file = EncodeInkJpeg(stripes, InkFile::kAdobeCmyk);
+  std::ofstream(out + "/print.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  TForm1& form = OpenWith(in, out);
+  ASSERT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"print.jpg"}));
+  ClickRow(form.cklstbox_OutFileBox, 0);
+  EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+  const auto* jpeg = dynamic_cast<const TJPEGImage*>(form.img_OutPicture->Picture().Graphic());
+  ASSERT_NE(jpeg, nullptr);
+  ASSERT_EQ(jpeg->Width(), static_cast<int>(stripes.size()) * 16);
+  for (size_t i = 0; i < stripes.size(); ++i) {
+    const std::array<int, 3> want = LightOf(stripes[i]);
+    const TColor got = jpeg->Bitmap()->GetPixel(static_cast<int>(i) * 16 + 8, 8);
+    EXPECT_NEAR(GetRValue(got), want[0], 3) << "stripe " << i;
+    EXPECT_NEAR(GetGValue(got), want[1], 3) << "stripe " << i;
+    EXPECT_NEAR(GetBValue(got), want[2], 3) << "stripe " << i;
+  }
 }
 
 TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
@@ -183,7 +272,8 @@ TEST_F(ConversionWindowTest, BatchConvertsTheCheckedFilesWithProgress) {
   EXPECT_EQ(Rows(form.cklstbox_OutFileBox), (std::vector<std::string>{"a.jpg", "c.jpg", "e.jpg"}));
   EXPECT_EQ(form.img_InPicture->Picture().Width(), 6) << "the third source";
   EXPECT_EQ(form.img_OutPicture->Picture().Width(), 6) << "the third result";
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_EQ(Checks(form.cklstbox_InFileBox), (std::vector<bool>{true, false, true, false, true}));
   EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 4) << "the selection does not move";
 }
@@ -214,7 +304,8 @@ TEST_F(ConversionWindowTest, ABatchErrorStopsTheRunAndLeavesTheButtonsUsable) {
   EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"ビットマップイメージが不正です"}));
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.jpg"})) << "the third file is not converted";
   EXPECT_EQ(form.StatusText(), "画像の一括変換中.. (1/3)");
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
 }
 
 TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
@@ -231,9 +322,11 @@ TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
   dialogs_.file_filters.clear();
 
   // While the run loads its file the user clicks every button it locked.
+  // (After the run the selected a.bmp is loaded again, without clicks.)
   int loads = 0;
   PictureFileFormats().Add("bmp", "clicked during loading", "BitmapLoadedWith", [&] {
-    return std::make_unique<BitmapLoadedWith>([&] {
+    return std::make_unique<BitmapLoadedWith>([&](const std::string& path) {
+      if (path != in + "/b.bmp") return;
       ++loads;
       for (QPushButton* button : LockedButtons(form)) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
@@ -255,7 +348,8 @@ TEST_F(ConversionWindowTest, ClicksOnTheButtonsARunLockedAreDropped) {
   EXPECT_EQ(form.GetFolderHistory(Side::Input, FolderHistory::kCurrentText), in) << "no sync";
   EXPECT_EQ(form.GetFolderHistory(Side::Output, FolderHistory::kCurrentText), out) << "no sync";
   EXPECT_EQ(form.StatusText(), texts::kStatusBatchDone);
-  for (QPushButton* button : LockedButtons(form)) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  for (QPushButton* button : LockedButtons(form))
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_TRUE(dialogs_.errors.empty());
 
   // After the run the buttons take clicks again.

@@ -1,15 +1,18 @@
 // The folder dialog: preparing it, the lists following each other, the
 // preview, making folders, and its two answers.
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 
+#include "core/folder_tree.h"
+#include "core/window_texts.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/controls.h"
 #include "ui/folder_controls.h"
-#include "core/folder_tree.h"
 #include "ui/image_pane.h"
-#include "core/window_texts.h"
-#include "tests/ui/main_window_fixture.h"
 
 namespace mirelo::testing {
 namespace {
@@ -87,6 +90,52 @@ TEST_F(FolderDialogTest, TheFileListFollowsTheTreeAndClicksPreview) {
   emit dialog.DrvCmbBox1->activated(dialog.DrvCmbBox1->currentIndex());
   EXPECT_EQ(dialog.DirListBox1->Directory(), "/");
   EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+// Each use of the dialog starts with an empty preview and its file list at
+// the top, whatever the previous use showed.
+TEST_F(FolderDialogTest, APreparedDialogShowsNothingOfTheLastUse) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back(Format("p%d.bmp", 100 + i));
+  const std::string pics = Folder("pics", names);
+  TfrmDirSelect& dialog = Dialog();
+  dialog.PrepareDialog("t", pics, "*.bmp");
+  dialog.show();
+  QApplication::processEvents();
+  dialog.FileListBox1->setCurrentRow(39);
+  emit dialog.FileListBox1->itemClicked(dialog.FileListBox1->item(39));
+  ASSERT_TRUE(dialog.imgFilePicture->ShowsPicture());
+  dialog.FileListBox1->scrollToBottom();
+  ASSERT_GT(dialog.FileListBox1->verticalScrollBar()->value(), 0);
+  dialog.hide();
+
+  dialog.PrepareDialog("t", ".", "*.BMP");
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog.imgFilePicture->ShowsPicture());
+  EXPECT_EQ(dialog.pnlPictureBox->Caption().toStdString(), "画像");
+  EXPECT_EQ(dialog.FileListBox1->count(), 40);
+  EXPECT_EQ(dialog.FileListBox1->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(dialogs_.errors.empty());
+}
+
+// File names get the room the dialog has: a column as wide as the tree's,
+// and names longer than that keep their start and their end.
+TEST_F(FolderDialogTest, FileNamesHaveRoom) {
+  const std::string pics = Folder("pics", {"zz_trunc.png", "zz_trunc_big.png"});
+  TfrmDirSelect& dialog = Dialog();
+  dialog.PrepareDialog("t", pics, "*.png");
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.FileListBox1->width(), dialog.DirListBox1->width());
+  const QFontMetrics metrics(dialog.FileListBox1->font());
+  const int text_margins = 2 * (dialog.FileListBox1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  for (int row = 0; row < dialog.FileListBox1->count(); ++row) {
+    const QString name = dialog.FileListBox1->item(row)->text();
+    EXPECT_GE(dialog.FileListBox1->viewport()->width(), metrics.horizontalAdvance(name) + text_margins)
+        << name.toStdString();
+  }
+  EXPECT_EQ(dialog.FileListBox1->textElideMode(), Qt::ElideMiddle);
 }
 
 TEST_F(FolderDialogTest, MakeFolder) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -15,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/Pictra_f.h"
-#include "ui/check_list_box.h"
 #include "core/file_list.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/picture.h"
-#include "tests/ui/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/scripted_dialogs.h"
+#include "ui/Pictra_f.h"
+#include "ui/check_list_box.h"
 
 namespace mirelo::testing {
 
@@ -112,6 +113,19 @@ class MainWindowTest : public ::testing::Test {
     list->doItemsLayout();
     const QRect rect = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+  }
+
+  // Presses the mouse on one row, moves it to another with the button held
+  // and lets go there.
+  static void DragOverRows(TCheckListBox* list, int from, int to) {
+    list->doItemsLayout();
+    const QPoint start = list->visualItemRect(list->item(from)).center();
+    const QPoint end = list->visualItemRect(list->item(to)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, end, list->viewport()->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, end);
   }
 
   // Toggles a row's check mark from the keyboard.

@@ -6,16 +6,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
 
+#include "core/window_texts.h"
+#include "platform/ini_file.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/DirSelect_f.h"
 #include "ui/controls.h"
 #include "ui/folder_controls.h"
 #include "ui/image_pane.h"
-#include "core/window_texts.h"
-#include "platform/ini_file.h"
-#include "tests/ui/main_window_fixture.h"
 
 namespace mirelo::testing {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(MainWindowTest, FirstStart) {
   EXPECT_EQ(QFontInfo(form.font()).family(), "IPAPGothic");
   EXPECT_EQ(form.font().pixelSize(), 12);
   for (QWidget* off : std::initializer_list<QWidget*>{form.bbtn_Conv, form.bbtn_LstConv, form.bbtn_AllCheck,
-                                                       form.bbtn_NotAllCheck, form.bbtn_RevCheck})
+                                                      form.bbtn_NotAllCheck, form.bbtn_RevCheck})
     EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
   EXPECT_TRUE(form.spbtn_ImgKaitenNml->isChecked());
   EXPECT_EQ(form.cmbCnvKind->currentText().toStdString(), "BMP → JPG");
@@ -51,6 +52,7 @@ TEST_F(MainWindowTest, FirstStart) {
 
 TEST_F(MainWindowTest, ControlsCarryTheirNamesCaptionsAndHints) {
   TForm1& form = Open();
+  // clang-format off
   const char* names[] = {
       "Panel1", "bbtn_AllCheck", "bbtn_NotAllCheck", "bbtn_RevCheck", "cmbCnvKind", "spbtn_ImgGrayscale",
       "spbtn_ImgKaitenNml", "spbtn_ImgKaiten90", "spbtn_ImgKaiten180", "spbtn_ImgKaiten270", "Panel2", "ComboBox1",
@@ -59,6 +61,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesCaptionsAndHints) {
       "bbtn_Help", "bbtn_Version", "bbtn_Exit", "img_TmpPicture", "Panel5", "GroupBox2", "cklstbox_OutFileBox",
       "Splitter4", "Panel8", "img_OutPicture", "Panel3", "ComboBox2", "bbtn_OutPathSet", "StatusBar1",
   };
+  // clang-format on
   for (const char* name : names) EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
 
   EXPECT_EQ(form.bbtn_Conv->text().toStdString(), "⇒ ｶﾚﾝﾄ変換 ⇒");
@@ -158,7 +161,7 @@ TEST_F(MainWindowTest, HistoryKeepsTenFoldersAndMovesAPickedRowUp) {
   TForm1& form = Open();
   std::vector<std::string> folders;
   for (int i = 0; i < 11; ++i) {
-    folders.push_back(Folder("f" + std::to_string(i), {"p" + std::to_string(i) + ".bmp"}));
+    folders.push_back(Folder(Format("f%d", i), {Format("p%d.bmp", i)}));
     ChooseInputFolder(folders.back());
   }
   std::vector<std::string> want;
@@ -279,15 +282,92 @@ TEST_F(MainWindowTest, RowClicksLoadThePreviews) {
   EXPECT_TRUE(form.bbtn_Conv->isEnabled());
   EXPECT_EQ(form.StatusText(), texts::kStatusReady);
 
-  // A file that cannot be decoded: the error box, and the pane keeps b.bmp.
+  // A file that cannot be decoded: the error box, and the pane no longer
+  // shows b.bmp, whose picture is not c.bmp's.
   ClickRow(form.cklstbox_InFileBox, 2);
   EXPECT_EQ(dialogs_.errors, (std::vector<std::string>{"ビットマップイメージが不正です"}));
-  EXPECT_EQ(form.img_InPicture->Picture().Width(), 3);
+  EXPECT_FALSE(form.img_InPicture->ShowsPicture());
 
-  // Keyboard moves select rows as clicks do.
+  // Keyboard moves and mouse drags select rows as clicks do.
   ClickRow(form.cklstbox_InFileBox, 1);
   QTest::keyClick(form.cklstbox_InFileBox, Qt::Key_Up);
   EXPECT_EQ(form.img_InPicture->Picture().Width(), 2);
+  DragOverRows(form.cklstbox_InFileBox, 0, 1);
+  EXPECT_EQ(form.cklstbox_InFileBox->ItemIndex(), 1);
+  EXPECT_EQ(form.img_InPicture->Picture().Width(), 3);
+  EXPECT_EQ(dialogs_.errors.size(), 1u);
+}
+
+// A list refilled with another folder's files opens at its top, not where
+// the previous folder's list was scrolled to.
+TEST_F(MainWindowTest, ARefilledListStartsAtItsTop) {
+  TForm1& form = Open();
+  auto long_folder = [this](const std::string& name) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i)
+      for (const char* extension : {"bmp", "jpg"}) files.push_back(Format("%s%d.%s", name.c_str(), 100 + i, extension));
+    return Folder(name, files);
+  };
+  const std::string first = long_folder("first");
+  const std::string second = long_folder("second");
+  ChooseInputFolder(first);
+  QApplication::processEvents();
+  for (TCheckListBox* list : {form.cklstbox_InFileBox, form.cklstbox_OutFileBox}) {
+    list->scrollToBottom();
+    ASSERT_GT(list->verticalScrollBar()->value(), 0) << list->objectName().toStdString();
+  }
+
+  ChooseInputFolder(second);  // refills both lists
+  QApplication::processEvents();
+  for (TCheckListBox* list : {form.cklstbox_InFileBox, form.cklstbox_OutFileBox}) {
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << list->objectName().toStdString();
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0) << list->objectName().toStdString();
+  }
+}
+
+// The room a larger window gains goes to the lists and previews, the
+// buttons keep their width; the splitter between a side and the buttons
+// moves room between the two sides.
+TEST_F(MainWindowTest, TheListsAndPreviewsTakeTheRoomOfALargerWindow) {
+  TForm1& form = Open();
+  const QSize button = form.bbtn_Conv->size();
+  EXPECT_EQ(form.Panel4->width(), 205);
+  EXPECT_EQ(form.Panel5->width(), 205);
+  const std::vector<QWidget*> grown = {form.cklstbox_InFileBox, form.img_InPicture, form.cklstbox_OutFileBox,
+                                       form.img_OutPicture};
+  std::vector<int> designed_widths;
+  for (QWidget* control : grown) designed_widths.push_back(control->width());
+  const int designed_preview_height = form.img_InPicture->height();
+
+  form.resize(1000, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(form.bbtn_Conv->size(), button);
+  EXPECT_EQ(form.Panel4->width(), form.Panel5->width());
+  for (size_t i = 0; i < grown.size(); ++i)
+    EXPECT_EQ(grown[i]->width(), designed_widths[i] + (1000 - 544) / 2) << grown[i]->objectName().toStdString();
+  EXPECT_EQ(form.img_InPicture->height(), designed_preview_height + 700 - 385);
+
+  // Splitter1 dragged 40 pixels to the right.
+  const int input_width = form.Panel4->width();
+  const int output_width = form.Panel5->width();
+  const QPoint grip = form.Splitter1->rect().center();
+  QTest::mousePress(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip);
+  const QPoint moved = grip + QPoint(40, 0);
+  QMouseEvent move(QEvent::MouseMove, moved, form.Splitter1->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(form.Splitter1, &move);
+  QTest::mouseRelease(form.Splitter1, Qt::LeftButton, Qt::NoModifier, moved);
+  QApplication::processEvents();
+  EXPECT_EQ(form.Panel4->width(), input_width + 40);
+  EXPECT_EQ(form.Panel5->width(), output_width - 40);
+  EXPECT_EQ(form.bbtn_Conv->size(), button);
+
+  // Back at the designed size both sides keep their proportion.
+  form.resize(544, 385);
+  QApplication::processEvents();
+  EXPECT_EQ(form.Panel4->width() + form.Panel5->width(), 2 * 205);
+  EXPECT_GT(form.Panel4->width(), form.Panel5->width());
+  EXPECT_EQ(form.bbtn_Conv->size(), button);
 }
 
 TEST_F(MainWindowTest, HelpOpensTheReadmeOfTheCurrentFolder) {

@@ -1,7 +1,8 @@
 // Takes the README's picture of the main window: chooses an input and an
 // output folder, checks every input file but one, selects FILE, converts it,
-// and saves the window as a PNG file. Run it under a display, e.g.
-//   xvfb-run -s "-screen 0 1024x768x24" build/tests/ui/ui_screenshot IN OUT FILE shot.png
+// and saves the window as a PNG file; the window has its designed size, or
+// WIDTHxHEIGHT when given. Run it under a display, e.g.
+//   xvfb-run -s "-screen 0 1024x768x24" build/tests/ui/ui_screenshot IN OUT FILE shot.png [1000x700]
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -9,12 +10,12 @@
 #include <cstdio>
 #include <string>
 
+#include "core/formats.h"
 #include "ui/DirSelect_f.h"
 #include "ui/Pictra_f.h"
 #include "ui/check_list_box.h"
 #include "ui/dialog_service.h"
 #include "ui/folder_controls.h"
-#include "core/formats.h"
 #include "ui/translation.h"
 
 namespace {
@@ -41,8 +42,9 @@ class ChosenFolders : public mirelo::QtDialogService {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s INPUT_FOLDER OUTPUT_FOLDER FILE SHOT.png\n", argv[0]);
+  int width = 0, height = 0;
+  if ((argc != 5 && argc != 6) || (argc == 6 && std::sscanf(argv[5], "%dx%d", &width, &height) != 2)) {
+    std::fprintf(stderr, "usage: %s INPUT_FOLDER OUTPUT_FOLDER FILE SHOT.png [WIDTHxHEIGHT]\n", argv[0]);
     return 2;
   }
   mirelo::RegisterImageFormats();
@@ -53,6 +55,7 @@ int main(int argc, char* argv[]) {
   ChosenFolders dialogs(std::string(argv[1]) + "/any.bmp", argv[2]);
   mirelo::TForm1 form(dialogs, std::string(argv[2]) + "/screenshot.ini");
   form.CreateFolderDialog();
+  if (width > 0 && height > 0) form.resize(width, height);
   form.show();
   form.bbtn_InPathSet->click();
   form.bbtn_OutPathSet->click();
