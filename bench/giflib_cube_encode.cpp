@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
 
   std::vector<GifColorType> colors(256);
   for (int i = 0; i < 216; ++i)
-    colors[static_cast<size_t>(i)] = GifColorType{static_cast<GifByteType>(51 * (i / 36)),
-                                                  static_cast<GifByteType>(51 * (i / 6 % 6)),
-                                                  static_cast<GifByteType>(51 * (i % 6))};
+    colors[static_cast<size_t>(i)] =
+        GifColorType{static_cast<GifByteType>(51 * (i / 36)), static_cast<GifByteType>(51 * (i / 6 % 6)),
+                     static_cast<GifByteType>(51 * (i % 6))};
   int error = 0;
   GifFileType* gif = EGifOpenFileName(argv[2], false, &error);
   if (gif == nullptr) return 1;

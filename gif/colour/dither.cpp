@@ -14,29 +14,31 @@ using Errors = TComponentErrors;
 // just as a small positive one does.
 int32_t Rounded(int32_t sum, int32_t divisor) { return (sum + divisor / 2) / divisor; }
 
+// The kernels, a line per row: {rows below, columns ahead (negative: behind),
+// weight}.
 constexpr TKernelTap kStucki[] = {
-    {0, 1, 8}, {0, 2, 4},                                   //
+    {0, 1, 8},  {0, 2, 4},                                    //
     {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},  //
     {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1},
 };
 constexpr TKernelTap kSierra[] = {
-    {0, 1, 5}, {0, 2, 3},                                   //
+    {0, 1, 5},  {0, 2, 3},                                    //
     {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},  //
-    {2, -1, 2}, {2, 0, 3}, {2, 1, 2},
+    {2, -1, 2}, {2, 0, 3},  {2, 1, 2},
 };
 constexpr TKernelTap kJarvisJudiceNinke[] = {
-    {0, 1, 7}, {0, 2, 5},                                   //
+    {0, 1, 7},  {0, 2, 5},                                    //
     {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},  //
     {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1},
 };
 constexpr TKernelTap kStevensonArce[] = {
-    {0, 2, 32},                                   //
+    {0, 2, 32},                                        //
     {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},  //
-    {2, -2, 12}, {2, 0, 26}, {2, 2, 12},               //
-    {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5},
+    {2, -2, 12}, {2, 0, 26},  {2, 2, 12},              //
+    {3, -3, 5},  {3, -1, 12}, {3, 1, 12}, {3, 3, 5},
 };
 constexpr TKernelTap kBurkes[] = {
-    {0, 1, 8}, {0, 2, 4},  //
+    {0, 1, 8},  {0, 2, 4},  //
     {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
 };
 
@@ -126,9 +128,7 @@ void TErrorRows::NextRow(int column) {
 // ---- TKernelDitherer and its kernels ----
 
 TKernelDitherer::TKernelDitherer(int width, TColorLookup& lookup, const TDitherKernel& kernel)
-    : TDitherEngine(width, lookup),
-      kernel_(kernel),
-      rows_(KernelRows(kernel.taps), width, KernelMargin(kernel.taps)) {}
+    : TDitherEngine(width, lookup), kernel_(kernel), rows_(KernelRows(kernel.taps), width, KernelMargin(kernel.taps)) {}
 
 TMappedColor TKernelDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue) {
   Errors carried;
@@ -146,11 +146,9 @@ void TKernelDitherer::NextRow() {
   rows_.NextRow(column_);
 }
 
-TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup)
-    : TKernelDitherer(width, lookup, kStuckiKernel) {}
+TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup) : TKernelDitherer(width, lookup, kStuckiKernel) {}
 
-TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup)
-    : TKernelDitherer(width, lookup, kSierraKernel) {}
+TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup) : TKernelDitherer(width, lookup, kSierraKernel) {}
 
 TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup)
     : TKernelDitherer(width, lookup, kJarvisJudiceNinkeKernel) {}

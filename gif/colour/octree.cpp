@@ -141,10 +141,11 @@ TColorTable TColorQuantizer::PrunedColors(TDIBReader& reader, size_t count, cons
       const uint8_t red = row[2], green = row[1], blue = row[0];
       const TOctreeNode* node = root_.get();
       int depth = 0;
-      for (; !node->leaf; ++depth) node = node->children[static_cast<size_t>(ChildIndex(red, green, blue, depth))].get();
+      for (; !node->leaf; ++depth)
+        node = node->children[static_cast<size_t>(ChildIndex(red, green, blue, depth))].get();
       if (node->prunedSlot < 0) continue;
-      TOctant& octant = octants[static_cast<size_t>(node->prunedSlot) * 8 +
-                                static_cast<size_t>(ChildIndex(red, green, blue, depth))];
+      TOctant& octant =
+          octants[static_cast<size_t>(node->prunedSlot) * 8 + static_cast<size_t>(ChildIndex(red, green, blue, depth))];
       ++octant.count;
       octant.red += red;
       octant.green += green;
@@ -164,7 +165,8 @@ TColorTable TColorQuantizer::PrunedColors(TDIBReader& reader, size_t count, cons
     const TRGBQuad color = TRGBQuad::FromRGB(static_cast<uint8_t>(octant.red / octant.count),
                                              static_cast<uint8_t>(octant.green / octant.count),
                                              static_cast<uint8_t>(octant.blue / octant.count));
-    const bool known = std::any_of(taken.begin(), taken.end(), [&](const TRGBQuad& t) { return t.ToColor() == color.ToColor(); });
+    const bool known =
+        std::any_of(taken.begin(), taken.end(), [&](const TRGBQuad& t) { return t.ToColor() == color.ToColor(); });
     if (!known) candidates.push_back({octant.count, color});
   }
   std::stable_sort(candidates.begin(), candidates.end(),

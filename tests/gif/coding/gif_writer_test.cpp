@@ -1,10 +1,11 @@
+#include "gif/coding/gif_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
 #include "gif/base/gif_exception.h"
-#include "gif/coding/gif_writer.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -54,8 +55,8 @@ TEST(GIFWriter, NeitherReadsNorSeeks) {
   TMemoryStream out;
   TGIFWriter writer(out);
   uint8_t byte = 0;
-  for (auto operation : {+[](TGIFWriter& w, uint8_t* b) { w.Read(b, 1); },
-                         +[](TGIFWriter& w, uint8_t*) { w.Seek(0, TSeekOrigin::soBeginning); }}) {
+  for (auto operation : {+[](TGIFWriter&w, uint8_t*b) { w.Read(b, 1); },
+                         +[](TGIFWriter&w, uint8_t*) { w.Seek(0, TSeekOrigin::soBeginning); }}) {
     try {
       operation(writer, &byte);
       FAIL() << "the writer did not refuse";

@@ -1,10 +1,11 @@
+#include "gif/coding/lzw_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
-#include "gif/coding/lzw_encoder.h"
 #include "tests/gif/giflib_reference.h"
 #include "tests/gif/model_test_support.h"
 
@@ -153,10 +154,10 @@ TEST(LZWEncoder, GiflibReadsBackWhatWeWrite) {
     testing::Pattern pattern;
   };
   const std::vector<Case> cases = {
-      {1, 1, 2, testing::Pattern::kNoise},    {7, 5, 2, testing::Pattern::kNoise},
-      {97, 31, 3, testing::Pattern::kMixed},  {333, 100, 16, testing::Pattern::kRuns},
+      {1, 1, 2, testing::Pattern::kNoise},       {7, 5, 2, testing::Pattern::kNoise},
+      {97, 31, 3, testing::Pattern::kMixed},     {333, 100, 16, testing::Pattern::kRuns},
       {640, 480, 256, testing::Pattern::kNoise}, {1000, 700, 256, testing::Pattern::kMixed},
-      {4097, 3, 5, testing::Pattern::kRuns},  {512, 512, 129, testing::Pattern::kRuns},
+      {4097, 3, 5, testing::Pattern::kRuns},     {512, 512, 129, testing::Pattern::kRuns},
   };
   uint32_t seed = 1;
   for (const Case& c : cases) {

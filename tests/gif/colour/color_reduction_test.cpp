@@ -1,5 +1,7 @@
 // Colour reduction: each method's palette and lookup, the walk, and the
 // empty result for what cannot be reduced.
+#include "gif/colour/color_reduction.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "gif/colour/color_lookup.h"
-#include "gif/colour/color_reduction.h"
 #include "gif/colour/dither.h"
 #include "gif/colour/fixed_palettes.h"
 #include "tests/gif/colour/reduction_fixtures.h"
@@ -188,7 +189,8 @@ TEST(ReduceColors, DitheredResultsAreTheEnginesWalk) {
   TBitmap source(kWidth, kHeight, pf24bit);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
-      source.SetPixel(x, y, RGB(static_cast<uint8_t>(37 * x), static_cast<uint8_t>(50 * y), static_cast<uint8_t>(90 + 13 * x)));
+      source.SetPixel(
+          x, y, RGB(static_cast<uint8_t>(37 * x), static_cast<uint8_t>(50 * y), static_cast<uint8_t>(90 + 13 * x)));
   for (uint8_t kind = 1; kind <= 6; ++kind) {
     TNetscapeColorLookup lookup;
     auto engine = CreateDitherEngine(kind, kWidth, lookup);

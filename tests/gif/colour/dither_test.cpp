@@ -1,12 +1,12 @@
 // Dither engines: the serpentine walk, where each kernel puts a pixel's
 // error, the rounding, the clamping and column skipping.
+#include "gif/colour/dither.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include "gif/colour/dither.h"
 
 namespace mirelo {
 namespace {
@@ -39,8 +39,8 @@ EngineFactory Make() {
 struct Impulse {
   int x;
   int y;
-  uint8_t red;       // the marked pixel's red
-  uint8_t becomes;   // the red of the palette colour it is given
+  uint8_t red;      // the marked pixel's red
+  uint8_t becomes;  // the red of the palette colour it is given
 };
 
 // Walks a width × height image whose pixels have red `base` except the
@@ -82,6 +82,8 @@ TEST(DitherEngine, RowsAlternateInDirectionWithoutDiffusion) {
   EXPECT_EQ(reds, (std::vector<int>{0, 1, 2, 12, 11, 10, 20, 21, 22}));
 }
 
+// The expected rows are laid out as the image: one line per row.
+// clang-format off
 TEST(FloydSteinberg, SpreadsSevenAheadAndOneFiveBelowOneColumnBack) {
   // An error of 160 gives shares of 10 per sixteenth. Left to right: 7/16
   // to the next pixel; below, the row running back receives 1/16 in the
@@ -159,6 +161,8 @@ TEST(KernelDitherer, BurkesInARightToLeftRow) {
                               121, 113, 0, 128, 128,    //
                               125, 121, 113, 121, 125}));
 }
+
+// clang-format on
 
 TEST(DiffusingEngines, AdjustedComponentsStayWithinTheByte) {
   // A white pixel made black pushes +255 ahead, a black one made white −255;

@@ -1,11 +1,12 @@
 // Octree quantisation: the order in which the tree is reduced, the
 // depth-first palette, and the adaptive palette layouts.
+#include "gif/colour/octree.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "gif/colour/dib.h"
-#include "gif/colour/octree.h"
 #include "tests/gif/colour/reduction_fixtures.h"
 
 namespace mirelo {
@@ -75,9 +76,8 @@ TEST(AdaptivePalette, AMergeThatLeavesTooFewColoursIsMadeUpFromThePrunedOctants)
   // merge below the root removes no leaf, so the root itself is merged and
   // one colour is left, the average (42, 21, 0). The second entry is the
   // most populous octant the merge pruned: black, three pixels of six.
-  auto bitmap = testing::MakeBitmap(6, 1,
-                                    {RGB(0, 0, 0), RGB(128, 0, 0), RGB(0, 0, 0), RGB(0, 128, 0), RGB(128, 0, 0),
-                                     RGB(0, 0, 0)});
+  auto bitmap = testing::MakeBitmap(
+      6, 1, {RGB(0, 0, 0), RGB(128, 0, 0), RGB(0, 0, 0), RGB(0, 128, 0), RGB(128, 0, 0), RGB(0, 0, 0)});
   TDIBReader reader(*bitmap, TPixelFormat::pf24bit);
   EXPECT_EQ(CreateAdaptivePalette(reader, 2, 8, false)->entries, (Colors{Rgb(42, 21, 0), Rgb(0, 0, 0)}));
 
