@@ -3,36 +3,22 @@
 // behind its filter byte), read from a 24-bit bottom-up bitmap file mapped
 // into memory and written to a file, with no PNG framing at all.
 //   png_floor IN.bmp OUT.zlib
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-uint32_t Little32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
-}  // namespace
+#include "bench/mapped_bitmap.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: png_floor IN.bmp OUT.zlib\n");
     return 2;
   }
-  const int in = ::open(argv[1], O_RDONLY);
-  struct stat info {};
-  if (in < 0 || ::fstat(in, &info) != 0 || info.st_size < 54) return 1;
-  const auto size = static_cast<size_t>(info.st_size);
-  const auto* file = static_cast<const uint8_t*>(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, in, 0));
-  if (file == MAP_FAILED) return 1;
-  const uint32_t offset = Little32(file + 10), width = Little32(file + 18), height = Little32(file + 22);
-  const size_t stride = (size_t{width} * 3 + 3) & ~size_t{3};
-  if (file[28] != 24 || offset + stride * height > size) return 1;
+  MappedBitmap bitmap;
+  if (!bitmap.Map(argv[1])) return 1;
+  const uint32_t width = bitmap.width, height = bitmap.height;
   std::FILE* out = std::fopen(argv[2], "wb");
   if (out == nullptr) return 1;
 
@@ -49,7 +35,7 @@ int main(int argc, char** argv) {
     } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
   };
   for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* bgr = file + offset + (height - 1 - y) * stride;
+    const uint8_t* bgr = bitmap.Row(y);
     row[0] = 1;
     uint8_t left[3] = {0, 0, 0};
     for (uint32_t x = 0; x < width; ++x) {

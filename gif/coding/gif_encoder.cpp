@@ -26,18 +26,17 @@ void TGIFEncoder::Compress(TStream& stream, int min_code_size, int frame_width, 
   height = frame_height;
   interlaced = interlace;
   pixels = frame_pixels;
-  initialWidth = minCodeSize + 1;
+  initialWidth = TCodeWidth::Initial(minCodeSize);
 
   const uint8_t code_size_byte = static_cast<uint8_t>(minCodeSize);
   stream.WriteBuffer(&code_size_byte, 1);
 
   codeWidth = initialWidth;
-  maxCode = (1 << codeWidth) - 1;
   clearCode = 1 << minCodeSize;
   endCode = clearCode + 1;
   firstFreeCode = clearCode + 2;
-  accumulator = 0;
-  bitCount = 0;
+  packer = TCodePacker();
+  stagedCount_ = 0;
   walkRow = 0;
   walkPass = 0;
   walkStarted = false;
@@ -46,11 +45,17 @@ void TGIFEncoder::Compress(TStream& stream, int min_code_size, int frame_width, 
   writer->warningHandler = warningHandler;
   if (pixels != nullptr && width > 0 && height > 0) EncodeAll();
   EmitCode(endCode);
+  FlushStaged();
   writer->Flush();
   writer.reset();
 
   const uint8_t terminator = 0;
   stream.WriteBuffer(&terminator, 1);
+}
+
+void TGIFEncoder::FlushStaged() {
+  writer->Write(staged_.data(), stagedCount_);
+  stagedCount_ = 0;
 }
 
 void TGIFEncoder::EmitClear() {

@@ -4,12 +4,14 @@
 // first, sent out as data sub-blocks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "gif/base/gif_warning.h"
 #include "gif/coding/gif_writer.h"
+#include "gif/coding/lzw_codes.h"
 
 namespace mirelo {
 
@@ -31,8 +33,6 @@ class TGIFEncoder {
   TGIFWarning warningHandler;
 
  protected:
-  static constexpr int kMaxCodeWidth = 12;
-
   // Packs one code at the current width.
   virtual void EmitCode(int code) { PackCode(code); }
   // Sets the clear flag and emits the clear code.
@@ -40,28 +40,24 @@ class TGIFEncoder {
   // Walks the pixels and emits their codes.
   virtual void EncodeAll() = 0;
 
+  // Packs one code at the current width; the end code also completes the
+  // last byte.
   void PackCode(int code) {
-    // Of the accumulator only the bits not yet written are kept.
-    if (bitCount == 0) {
-      accumulator = static_cast<uint32_t>(code);
-    } else {
-      accumulator = (static_cast<uint32_t>(code) << bitCount) | (accumulator & ((1u << bitCount) - 1));
-    }
-    bitCount += codeWidth;
-    while (bitCount >= 8) {
-      writer->PutByte(static_cast<uint8_t>(accumulator));
-      accumulator >>= 8;
-      bitCount -= 8;
-    }
-    if (code == endCode) {
-      // The last byte is completed with zero bits.
-      while (bitCount > 0) {
-        writer->PutByte(static_cast<uint8_t>(accumulator));
-        accumulator >>= 8;
-        bitCount -= 8;
-      }
-    }
+    uint8_t* out = packer.Put(static_cast<uint32_t>(code), codeWidth.bits, StagedEnd());
+    if (code == endCode) out = packer.Finish(out);
+    Stage(out);
   }
+  // Packed bytes are staged and go to the sub-block writer many at a time:
+  // where the next ones go, and recording those up to `end`.
+  uint8_t* StagedEnd() { return staged_.data() + stagedCount_; }
+  void Stage(uint8_t* end) {
+    stagedCount_ = static_cast<size_t>(end - staged_.data());
+    if (stagedCount_ >= kStagedFlushAt) FlushStaged();
+  }
+  void FlushStaged();
+  // Where a loop that packs codes itself calls Stage(end) at the latest;
+  // it may pack the codes of one more pixel before that.
+  uint8_t* StagedLimit() { return staged_.data() + kStagedFlushAt; }
 
   // The next stretch of pixels in walk order: the whole buffer at once, or
   // one row at a time when interlaced. False when the walk is over.
@@ -75,17 +71,22 @@ class TGIFEncoder {
   bool interlaced = false;
   const uint8_t* pixels = nullptr;
   std::unique_ptr<TGIFWriter> writer;
-  uint32_t accumulator = 0;
-  int bitCount = 0;
+  TCodePacker packer;
   bool clearFlag = false;
-  int codeWidth = 0;
-  int initialWidth = 0;
-  int maxCode = 0;
+  TCodeWidth codeWidth;
+  TCodeWidth initialWidth;
   int clearCode = 0;
   int endCode = 0;
   int firstFreeCode = 0;
 
  private:
+  static constexpr size_t kStagedBytes = 8192;
+  // Room beyond the flush mark for the codes of one pixel (a code and a
+  // clear code of two bytes each) and the packer's slack.
+  static constexpr size_t kStagedFlushAt = kStagedBytes - 16;
+
+  std::array<uint8_t, kStagedBytes> staged_;
+  size_t stagedCount_ = 0;
   int walkRow = 0;
   int walkPass = 0;
   bool walkStarted = false;

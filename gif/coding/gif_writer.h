@@ -29,10 +29,6 @@ class TGIFWriter final : public TGIFStream {
 
   // Cuts the bytes into sub-blocks of 255.
   size_t Write(const void* buffer, size_t count) override;
-  void PutByte(uint8_t byte) {
-    buffer_[fill_++] = byte;
-    if (fill_ == block_start_ + kBlockSpan) CloseBlock();
-  }
   // Writes every complete sub-block and the last, shorter one to the target.
   // The destructor does not: a failed write must reach the caller.
   void Flush();

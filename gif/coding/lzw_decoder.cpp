@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gif/base/gif_exception.h"
+#include "gif/coding/lzw_codes.h"
 #include "platform/stream.h"
 #include "platform/stream_reader.h"
 
@@ -13,12 +14,10 @@ namespace mirelo {
 
 namespace {
 
-constexpr int kMaxCodeWidth = 12;
-constexpr uint32_t kTableSize = 1u << kMaxCodeWidth;
 // A larger minimum code size puts the clear code outside 12-bit codes.
 constexpr int kMaxMinCodeSize = kMaxCodeWidth - 1;
 // A prefix chain visits every table entry at most once unless it loops.
-constexpr uint32_t kMaxChain = kTableSize;
+constexpr uint32_t kMaxChain = kCodeTableSize;
 constexpr size_t kMaxSubBlock = 255;
 // Codes are loaded four bytes at a time, also next to the last valid byte.
 constexpr size_t kLoadSlack = 4;
@@ -31,11 +30,6 @@ constexpr size_t kReadAheadBytes = 16384;
 // 1, 3, 5, ….
 constexpr int kPassStart[4] = {0, 4, 2, 1};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
-
-uint32_t LoadU32le(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The stream read in large pieces through the checked reader, so that a file
 // is not read a sub-block at a time; what was read and not used is given
@@ -156,7 +150,8 @@ class TLZWDecoder {
     }
     if (code_size > kMaxMinCodeSize) throw GIFException(gif_texts::kInvalidData);
     Start(code_size);
-    const bool cut_off = spans.Next() && DecodePixels(spans);
+    spans_ = &spans;
+    const bool cut_off = spans.Next() && DecodePixels();
     // A string cut off by the last pixel ends the data there; otherwise one
     // more code is read, and when it is the end code the surplus sub-blocks
     // are skipped.
@@ -172,6 +167,25 @@ class TLZWDecoder {
   bool RanOutSilently() const { return ranOut_ && !warnedEnd_; }
 
  private:
+  // What the decoding loop keeps in registers as a local copy: pixel stores
+  // could otherwise alias every member and force reloads after each byte.
+  // The copy is written back around every call that may read the stream,
+  // warn or raise, so that the pixels decoded so far are kept.
+  struct TLoopState {
+    uint8_t* out = nullptr;
+    uint8_t* spanEnd = nullptr;
+    TCodeReader bits;
+    TCodeWidth width;
+    uint32_t freeCode = 0;
+    uint32_t previous = 0;
+    uint8_t firstValue = 0;
+    // Every entry's prefix precedes it, so lengths and first values are
+    // known when the entry is made. Invalid codes can make an entry whose
+    // prefix is assigned later; until the next clear, strings are then
+    // measured by walking their chains.
+    bool regular = true;
+  };
+
   void Start(int code_size) {
     minCodeSize_ = code_size;
     clear_ = 1u << code_size;
@@ -181,18 +195,17 @@ class TLZWDecoder {
       suffix_[i] = first_[i] = static_cast<uint8_t>(i);
       length_[i] = 1;
     }
-    freeCode_ = clear_ + 2;
-    ResetTable();
+    state_.freeCode = clear_ + 2;
+    ResetTable(state_);
   }
 
   // The table as a clear code leaves it. Only entries below the free code
   // were assigned since the last reset.
-  void ResetTable() {
-    for (uint32_t i = clear_ + 2; i < freeCode_; ++i) prefix_[i] = suffix_[i] = 0;
-    codeWidth_ = minCodeSize_ + 1;
-    widthLimit_ = 2 * clear_;
-    freeCode_ = clear_ + 2;
-    regular_ = true;
+  void ResetTable(TLoopState& s) {
+    for (uint32_t i = clear_ + 2; i < s.freeCode; ++i) prefix_[i] = suffix_[i] = 0;
+    s.width = TCodeWidth::Initial(minCodeSize_);
+    s.freeCode = clear_ + 2;
+    s.regular = true;
   }
 
   void Warn(const char* text) const {
@@ -200,15 +213,17 @@ class TLZWDecoder {
     if (warning_) warning_(text);
   }
 
-  // The next code when the window holds more bits than the code needs.
-  int TakeCode(int bits) {
-    const uint32_t value = LoadU32le(window_.data() + bitPos_ / 8) >> (bitPos_ % 8);
-    bitPos_ += static_cast<uint32_t>(bits);
-    return static_cast<int>(value & ((1u << bits) - 1));
+  // The next code of the current width, or -1 when the data end first.
+  int NextCode(TLoopState& s) {
+    if (s.bits.HasMoreThan(s.width.bits)) return s.bits.Take(window_.data(), s.width.bits);
+    Keep(s);
+    const int code = FetchCodeAcrossSubBlocks(s.width.bits);
+    s.bits = state_.bits;
+    return code;
   }
-  int FetchCode(int bits) {
-    if (bitEnd_ - bitPos_ > static_cast<uint32_t>(bits)) return TakeCode(bits);
-    return FetchCodeAcrossSubBlocks(bits);
+  void Keep(const TLoopState& s) {
+    state_ = s;
+    spans_->at = s.out;
   }
   // Reads sub-blocks until the code is complete; -1 when the data end first.
   // A design decision: a code is never completed from stale bytes of an
@@ -216,8 +231,9 @@ class TLZWDecoder {
   // The next sub-block is read as soon as a code would reach the last valid
   // bit, which decides where the stream is left when decoding stops.
   int FetchCodeAcrossSubBlocks(int bits) {
+    TCodeReader& reader = state_.bits;
     if (terminatorSeen_) {
-      if (bitPos_ >= bitEnd_) Warn(gif_texts::kDecoderUnderrun);
+      if (reader.pos >= reader.end) Warn(gif_texts::kDecoderUnderrun);
       return -1;
     }
     for (;;) {
@@ -230,22 +246,22 @@ class TLZWDecoder {
         terminatorSeen_ = true;
       } else {
         // Less than one code is left unread, at most two bytes.
-        const uint32_t from = bitPos_ / 8;
-        const uint32_t kept = bitEnd_ / 8 - from;
+        const uint32_t from = reader.pos / 8;
+        const uint32_t kept = reader.end / 8 - from;
         std::memmove(window_.data(), window_.data() + from, kept);
-        bitPos_ -= 8 * from;
+        reader.pos -= 8 * from;
         const size_t got = input_.Read(window_.data() + kept, static_cast<size_t>(size));
         if (got < static_cast<size_t>(size)) {
           Warn(gif_texts::kPrematureEnd);
           warnedEnd_ = true;
         }
-        bitEnd_ = 8 * (kept + static_cast<uint32_t>(got));
+        reader.end = 8 * (kept + static_cast<uint32_t>(got));
       }
-      if (bitEnd_ - bitPos_ >= static_cast<uint32_t>(bits)) return TakeCode(bits);
+      if (reader.end - reader.pos >= static_cast<uint32_t>(bits)) return reader.Take(window_.data(), bits);
       // A code cut off by the terminator is not completed from older bytes:
       // its bits are used up and the data end.
       if (terminatorSeen_) {
-        bitPos_ = bitEnd_;
+        reader.pos = reader.end;
         return -1;
       }
     }
@@ -273,9 +289,77 @@ class TLZWDecoder {
     return length;
   }
 
+  // The string of `code`, written backwards from its last value into
+  // `target`: the previous string followed by its own first value when the
+  // code is not yet in the table (any invalid code included).
+  uint32_t ExpandString(TLoopState& s, uint32_t code, uint8_t*& target, uint8_t& first) {
+    const bool extended = code >= s.freeCode;
+    const uint32_t source = extended ? s.previous : code;
+    uint32_t length = 0;
+    if (s.regular) {
+      length = length_[source];
+      first = first_[source];
+    } else {
+      Keep(s);
+      length = WalkChain(source, first);
+    }
+    length += extended ? 1 : 0;
+    target = length <= static_cast<size_t>(s.spanEnd - s.out) ? s.out : staged_.data();
+    uint8_t* p = target + length - 1;
+    if (extended) *p-- = s.firstValue;
+    for (uint32_t link = source; p > target; link = prefix_[link]) *p-- = suffix_[link];
+    *target = first;
+    return length;
+  }
+
+  // The entry of the previous string and `first`, while the table has room;
+  // the codes widen as it reaches each power of two.
+  void AddEntry(TLoopState& s, uint8_t first) {
+    if (s.freeCode >= kCodeTableSize) return;
+    prefix_[s.freeCode] = static_cast<uint16_t>(s.previous);
+    suffix_[s.freeCode] = first;
+    if (s.regular) {
+      length_[s.freeCode] = static_cast<uint16_t>(length_[s.previous] + 1);
+      first_[s.freeCode] = first_[s.previous];
+    }
+    ++s.freeCode;
+    s.width.Follow(s.freeCode);
+  }
+
+  // Moves the output on to the next span; false when none is left.
+  bool NextSpan(TLoopState& s) {
+    if (!spans_->Next()) return false;
+    s.out = spans_->at;
+    s.spanEnd = spans_->end;
+    return true;
+  }
+  // Puts out a string expanded at `target`: in place, or copied from where
+  // it was staged across the ends of rows. False when the pixels are
+  // complete, with `cut_off` telling whether values were left over.
+  bool PutString(TLoopState& s, const uint8_t* target, size_t length, bool& cut_off) {
+    if (target == s.out) {
+      s.out += length;
+      return s.out != s.spanEnd || NextSpan(s);
+    }
+    const uint8_t* from = target;
+    size_t left = length;
+    for (;;) {
+      const size_t part = std::min(left, static_cast<size_t>(s.spanEnd - s.out));
+      std::memcpy(s.out, from, part);
+      s.out += part;
+      from += part;
+      left -= part;
+      if (s.out == s.spanEnd && !NextSpan(s)) {
+        cut_off = left > 0;
+        return false;
+      }
+      if (left == 0) return true;
+    }
+  }
+
   // Decodes codes into the spans until the pixels or the data end; true when
   // the last pixel cut a string off.
-  bool DecodePixels(TPixelSpans& spans);
+  bool DecodePixels();
   // One more code after the last pixel, so that an end code there lets the
   // surplus sub-blocks be skipped. A design decision: after an end code that
   // came early nothing more is read, where a literal reading would take the
@@ -284,30 +368,20 @@ class TLZWDecoder {
 
   TReadAhead input_;
   const TLZWWarning& warning_;
+  TPixelSpans* spans_ = nullptr;
 
   int minCodeSize_ = 0;
   uint32_t clear_ = 0;
-  int codeWidth_ = 0;
-  uint32_t widthLimit_ = 0;
-  uint32_t freeCode_ = 0;
-  // Every entry's prefix precedes it, so lengths and first values are known
-  // when the entry is made. Invalid codes can make an entry whose prefix is
-  // assigned later; until the next clear, strings are then measured by
-  // walking their chains.
-  bool regular_ = true;
-  uint32_t previousCode_ = 0;
-  uint8_t firstValue_ = 0;
+  TLoopState state_;
 
-  std::array<uint16_t, kTableSize> prefix_;
-  std::array<uint8_t, kTableSize> suffix_;
-  std::array<uint8_t, kTableSize> first_;
-  std::array<uint16_t, kTableSize> length_;
+  std::array<uint16_t, kCodeTableSize> prefix_;
+  std::array<uint8_t, kCodeTableSize> suffix_;
+  std::array<uint8_t, kCodeTableSize> first_;
+  std::array<uint16_t, kCodeTableSize> length_;
   // A string that does not fit the current span is built here first.
   std::array<uint8_t, kMaxChain + 2> staged_;
 
   std::array<uint8_t, kWindowBytes> window_{};
-  uint32_t bitPos_ = 0;
-  uint32_t bitEnd_ = 0;
   bool terminatorSeen_ = false;
   bool dataEnded_ = false;
   bool ranOut_ = false;
@@ -317,155 +391,57 @@ class TLZWDecoder {
   bool primed_ = true;
 };
 
-bool TLZWDecoder::DecodePixels(TPixelSpans& spans) {
-  // The loop keeps its state in locals: pixel stores could otherwise alias
-  // every member and force reloads after each byte.
-  uint8_t* out = spans.at;
-  uint8_t* span_end = spans.end;
+bool TLZWDecoder::DecodePixels() {
+  TLoopState s = state_;
+  s.out = spans_->at;
+  s.spanEnd = spans_->end;
   const uint32_t clear = clear_;
-  const uint32_t end_code = clear + 1;
-  int width = codeWidth_;
-  uint32_t width_limit = widthLimit_;
-  uint32_t free_code = freeCode_;
-  uint32_t previous = 0;
-  uint8_t first_value = 0;
-  bool regular = true;
-  uint32_t bit_pos = bitPos_;
-  uint32_t bit_end = bitEnd_;
-  const uint8_t* window = window_.data();
   primed_ = false;
 
-  // The slow paths below may warn or raise: the pixels decoded so far are
-  // then kept.
-  auto fetch = [&](int bits) {
-    if (bit_end - bit_pos > static_cast<uint32_t>(bits)) {
-      const uint32_t value = LoadU32le(window + bit_pos / 8) >> (bit_pos % 8);
-      bit_pos += static_cast<uint32_t>(bits);
-      return static_cast<int>(value & ((1u << bits) - 1));
-    }
-    spans.at = out;
-    bitPos_ = bit_pos;
-    bitEnd_ = bit_end;
-    const int code = FetchCodeAcrossSubBlocks(bits);
-    bit_pos = bitPos_;
-    bit_end = bitEnd_;
-    return code;
-  };
-  auto save = [&] {
-    spans.at = out;
-    codeWidth_ = width;
-    widthLimit_ = width_limit;
-    freeCode_ = free_code;
-    previousCode_ = previous;
-    firstValue_ = first_value;
-    regular_ = regular;
-    bitPos_ = bit_pos;
-    bitEnd_ = bit_end;
-  };
-  // After the last pixel of a span, the next span; false when none is left.
-  auto next_span = [&] {
-    if (!spans.Next()) return false;
-    out = spans.at;
-    span_end = spans.end;
-    return true;
-  };
-
   // Decoding starts as after a clear code.
-  int code = static_cast<int>(clear);
+  auto code = static_cast<int>(clear);
   for (;;) {
-    if (static_cast<uint32_t>(code) == clear) {
-      freeCode_ = free_code;
-      ResetTable();
-      width = codeWidth_;
-      width_limit = widthLimit_;
-      free_code = freeCode_;
-      regular = true;
-      do code = fetch(width);
+    const auto incoming = static_cast<uint32_t>(code);
+    if (incoming == clear) {
+      ResetTable(s);
+      do code = NextCode(s);
       while (static_cast<uint32_t>(code) == clear);
       if (code < 0) break;
       // The first code of a table must be a literal; the end code or a
       // table code there (nothing to link to) ends the data.
       if (static_cast<uint32_t>(code) > clear) {
-        save();
+        Keep(s);
         EndOfData();
         return false;
       }
-      previous = static_cast<uint32_t>(code);
-      first_value = static_cast<uint8_t>(code);
-      *out++ = first_value;
-      if (out == span_end && !next_span()) break;
-    } else if (static_cast<uint32_t>(code) == end_code) {
-      save();
+      s.previous = static_cast<uint32_t>(code);
+      s.firstValue = static_cast<uint8_t>(code);
+      *s.out++ = s.firstValue;
+      if (s.out == s.spanEnd && !NextSpan(s)) break;
+    } else if (incoming == clear + 1) {
+      Keep(s);
       EndOfData();
       return false;
     } else {
-      // A code not yet in the table (and any invalid code) stands for the
-      // previous string followed by that string's first value.
-      const uint32_t incoming = static_cast<uint32_t>(code);
-      const bool extended = incoming >= free_code;
-      const uint32_t source = extended ? previous : incoming;
-      uint32_t length = 0;
+      uint8_t* target = nullptr;
       uint8_t first = 0;
-      if (regular) {
-        length = length_[source];
-        first = first_[source];
-      } else {
-        spans.at = out;
-        length = WalkChain(source, first);
-      }
-      length += extended ? 1 : 0;
-
-      // The string is written backwards from its last value.
-      uint8_t* target = length <= static_cast<size_t>(span_end - out) ? out : staged_.data();
-      uint8_t* p = target + length - 1;
-      if (extended) *p-- = first_value;
-      for (uint32_t link = source; p > target; link = prefix_[link]) *p-- = suffix_[link];
-      *target = first;
-
-      if (free_code < kTableSize) {
-        prefix_[free_code] = static_cast<uint16_t>(previous);
-        suffix_[free_code] = first;
-        if (regular) {
-          length_[free_code] = static_cast<uint16_t>(length_[previous] + 1);
-          first_[free_code] = first_[previous];
-        }
-        ++free_code;
-        if (free_code >= width_limit && width_limit < kTableSize) {
-          width_limit *= 2;
-          ++width;
-        }
-      }
-      previous = incoming;
-      first_value = first;
+      const uint32_t length = ExpandString(s, incoming, target, first);
+      AddEntry(s, first);
+      s.previous = incoming;
+      s.firstValue = first;
       // A code beyond the table becomes the prefix of the next entry before
       // it is assigned itself.
-      if (incoming >= free_code) regular = false;
-
-      if (target == out) {
-        out += length;
-        if (out == span_end && !next_span()) break;
-      } else {
-        // Across the end of a row or of the pixels.
-        const uint8_t* from = target;
-        size_t left = length;
-        for (;;) {
-          const size_t part = std::min(left, static_cast<size_t>(span_end - out));
-          std::memcpy(out, from, part);
-          out += part;
-          from += part;
-          left -= part;
-          if (out == span_end && !next_span()) {
-            save();
-            return left > 0;
-          }
-          if (left == 0) break;
-        }
+      if (incoming >= s.freeCode) s.regular = false;
+      bool cut_off = false;
+      if (!PutString(s, target, length, cut_off)) {
+        Keep(s);
+        return cut_off;
       }
     }
-    code = fetch(width);
+    code = NextCode(s);
     if (code < 0) break;
   }
-  save();
+  Keep(s);
   return false;
 }
 
@@ -473,21 +449,21 @@ void TLZWDecoder::ReadOneMoreCode() {
   if (dataEnded_) return;
   // Without pixels, the first code requested is the clear code that starts
   // every stream.
-  int code = primed_ ? static_cast<int>(clear_) : FetchCode(codeWidth_);
+  int code = primed_ ? static_cast<int>(clear_) : NextCode(state_);
   primed_ = false;
   if (code < 0) return;
   if (static_cast<uint32_t>(code) == clear_ + 1) {
     EndOfData();
   } else if (static_cast<uint32_t>(code) == clear_) {
-    ResetTable();
-    do code = FetchCode(codeWidth_);
+    ResetTable(state_);
+    do code = NextCode(state_);
     while (static_cast<uint32_t>(code) == clear_);
     if (code > static_cast<int>(clear_)) EndOfData();
-  } else if (!regular_) {
+  } else if (!state_.regular) {
     // The string itself is not needed, but a looping chain is still an error.
     uint8_t first = 0;
     const auto incoming = static_cast<uint32_t>(code);
-    WalkChain(incoming >= freeCode_ ? previousCode_ : incoming, first);
+    WalkChain(incoming >= state_.freeCode ? state_.previous : incoming, first);
   }
 }
 

@@ -39,8 +39,8 @@ void TRLEEncoder::EmitPlain(int code) {
   // The decoder adds an entry for every code after the first; the width
   // follows its table through the powers of two.
   if (emitted >= widenAt) {
-    widenAt += 1 << codeWidth;
-    ++codeWidth;
+    widenAt += 1 << codeWidth.bits;
+    codeWidth.Widen();
   }
   if (emitted >= resetAt) EmitClear();
 }

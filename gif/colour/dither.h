@@ -66,7 +66,9 @@ class TDitherEngine {
 // Floyd–Steinberg (7 ahead; 3, 5, 1 below), in sixteenths. One row of
 // width + 2 slots per component and three running accumulators carry the
 // error: the next pixel's share, and the two shares for the row below that
-// are still being summed.
+// are still being summed. This is not the kernel engine below with other
+// weights: the slot at each end of the row keeps the share pushed beyond the
+// image's edge, and the first pixel of the row after next receives it.
 class TFloydSteinbergDitherer : public TDitherEngine {
  public:
   TFloydSteinbergDitherer(int width, TColorLookup& lookup);
@@ -120,6 +122,15 @@ struct TKernelTap {
   int weight;
 };
 
+// A diffusion kernel as data: where the shares of a pixel's error go, and
+// the divisor they are counted in (the weights sum to it). A pixel's
+// accumulated shares are rounded half up in units of the divisor, truncated
+// toward zero.
+struct TDitherKernel {
+  std::span<const TKernelTap> taps;
+  int32_t divisor;
+};
+
 // Rows of accumulated error for the kernels that reach further than the next
 // row: for each row and colour component one slot per column plus `margin`
 // slots on both sides, and a cursor on the current pixel's slot (column x is
@@ -147,71 +158,47 @@ class TErrorRows {
   std::vector<std::vector<int32_t>> rows_;
 };
 
-// Kernels five columns wide over the current row and the two below.
-class T5by3Ditherer : public TDitherEngine {
+// Error diffusion by a kernel given as data: each pixel takes the rounded
+// sum its slot has gathered, and spreads its own error by the kernel.
+class TKernelDitherer : public TDitherEngine {
  public:
+  TKernelDitherer(int width, TColorLookup& lookup, const TDitherKernel& kernel);
   TMappedColor DitherPixel(uint8_t red, uint8_t green, uint8_t blue) override;
   void NextRow() override;
 
- protected:
-  T5by3Ditherer(int width, TColorLookup& lookup, int divisor = 1);
-  // Adds the kernel's shares of `error`; each row pointer points at the slot
-  // of the current column in that row.
-  virtual void SpreadError(int32_t* row0, int32_t* row1, int32_t error, int32_t* row2) = 0;
-
-  int divisor_;
-
  private:
+  TDitherKernel kernel_;
   TErrorRows rows_;
 };
 
 // Stucki: 8 4 / 2 4 8 4 2 / 1 2 4 2 1, in 42nds.
-class TStuckiDitherer : public T5by3Ditherer {
+class TStuckiDitherer final : public TKernelDitherer {
  public:
   TStuckiDitherer(int width, TColorLookup& lookup);
-
- protected:
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t error, int32_t* row2) override;
 };
 
 // Sierra: 5 3 / 2 4 5 4 2 / 2 3 2, in 32nds.
-class TSierraDitherer : public T5by3Ditherer {
+class TSierraDitherer final : public TKernelDitherer {
  public:
   TSierraDitherer(int width, TColorLookup& lookup);
-
- protected:
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t error, int32_t* row2) override;
 };
 
 // Jarvis, Judice and Ninke: 7 5 / 3 5 7 5 3 / 1 3 5 3 1, in 48ths.
-class TJaJuNiDitherer : public T5by3Ditherer {
+class TJaJuNiDitherer final : public TKernelDitherer {
  public:
   TJaJuNiDitherer(int width, TColorLookup& lookup);
-
- protected:
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t error, int32_t* row2) override;
 };
 
 // Stevenson and Arce: a seven-column kernel over four rows, in 200ths.
-class TSteveArcheDitherer : public TDitherEngine {
+class TSteveArcheDitherer final : public TKernelDitherer {
  public:
   TSteveArcheDitherer(int width, TColorLookup& lookup);
-  TMappedColor DitherPixel(uint8_t red, uint8_t green, uint8_t blue) override;
-  void NextRow() override;
-
- private:
-  TErrorRows rows_;
 };
 
 // Burkes: 8 4 / 2 4 8 4 2, in 32nds.
-class TBurkesDitherer : public TDitherEngine {
+class TBurkesDitherer final : public TKernelDitherer {
  public:
   TBurkesDitherer(int width, TColorLookup& lookup);
-  TMappedColor DitherPixel(uint8_t red, uint8_t green, uint8_t blue) override;
-  void NextRow() override;
-
- private:
-  TErrorRows rows_;
 };
 
 // The engine of a dither kind: 0 none, 1 Floyd–Steinberg, 2 Stucki, 3 Sierra,

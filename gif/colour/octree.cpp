@@ -72,6 +72,7 @@ bool TColorQuantizer::ReduceTree() {
   node->leaf = true;
   leafCount_ -= children - 1;
   lastLeaf_ = nullptr;
+  merged_ = true;
   return true;
 }
 
@@ -99,6 +100,82 @@ TColorTable TColorQuantizer::Colors() const {
   return colors;
 }
 
+namespace {
+
+// The pixels of one octant below a leaf.
+struct TOctant {
+  uint64_t count = 0;
+  uint64_t red = 0;
+  uint64_t green = 0;
+  uint64_t blue = 0;
+};
+
+int ChildIndex(uint8_t red, uint8_t green, uint8_t blue, int depth) {
+  const int bit = 7 - depth;
+  return (((red >> bit) & 1) << 2) | (((green >> bit) & 1) << 1) | ((blue >> bit) & 1);
+}
+
+// Numbers the leaves above `leaf_depth` (made by merging) depth first.
+void NumberMergedLeaves(TOctreeNode* node, int depth, int leaf_depth, int& next) {
+  if (node == nullptr) return;
+  if (node->leaf) {
+    node->prunedSlot = depth < leaf_depth ? next++ : -1;
+    return;
+  }
+  for (auto& child : node->children) NumberMergedLeaves(child.get(), depth + 1, leaf_depth, next);
+}
+
+}  // namespace
+
+TColorTable TColorQuantizer::PrunedColors(TDIBReader& reader, size_t count, const TColorTable& taken) {
+  if (!merged_ || count == 0 || root_ == nullptr) return {};
+  int merged_leaves = 0;
+  NumberMergedLeaves(root_.get(), 0, leafDepth_, merged_leaves);
+  std::vector<TOctant> octants(static_cast<size_t>(merged_leaves) * 8);
+
+  // Every pixel's path still leads to its leaf: merging only cuts paths short.
+  const int width = reader.Width();
+  for (int y = 0; y < reader.Height(); ++y) {
+    const uint8_t* row = reader.ScanLine(y);
+    for (int x = 0; x < width; ++x, row += 3) {
+      const uint8_t red = row[2], green = row[1], blue = row[0];
+      const TOctreeNode* node = root_.get();
+      int depth = 0;
+      for (; !node->leaf; ++depth)
+        node = node->children[static_cast<size_t>(ChildIndex(red, green, blue, depth))].get();
+      if (node->prunedSlot < 0) continue;
+      TOctant& octant =
+          octants[static_cast<size_t>(node->prunedSlot) * 8 + static_cast<size_t>(ChildIndex(red, green, blue, depth))];
+      ++octant.count;
+      octant.red += red;
+      octant.green += green;
+      octant.blue += blue;
+    }
+  }
+
+  // Octants lie apart, and so do their averages; one may still be its leaf's
+  // own colour.
+  struct TCandidate {
+    uint64_t count;
+    TRGBQuad color;
+  };
+  std::vector<TCandidate> candidates;
+  for (const TOctant& octant : octants) {
+    if (octant.count == 0) continue;
+    const TRGBQuad color = TRGBQuad::FromRGB(static_cast<uint8_t>(octant.red / octant.count),
+                                             static_cast<uint8_t>(octant.green / octant.count),
+                                             static_cast<uint8_t>(octant.blue / octant.count));
+    const bool known =
+        std::any_of(taken.begin(), taken.end(), [&](const TRGBQuad& t) { return t.ToColor() == color.ToColor(); });
+    if (!known) candidates.push_back({octant.count, color});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const TCandidate& a, const TCandidate& b) { return a.count > b.count; });
+  TColorTable colors;
+  for (size_t i = 0; i < candidates.size() && i < count; ++i) colors.push_back(candidates[i].color);
+  return colors;
+}
+
 PaletteHandle CreateAdaptivePalette(TDIBReader& reader, int colors, int leafDepth, bool staticColors) {
   constexpr int kStaticHalf = 10;
   const int size = staticColors ? 256 : colors;
@@ -115,8 +192,16 @@ PaletteHandle CreateAdaptivePalette(TDIBReader& reader, int colors, int leafDept
     std::copy_n(statics.begin(), kStaticHalf, entries.begin());
     std::copy_n(statics.begin() + kStaticHalf, kStaticHalf, entries.end() - kStaticHalf);
   }
-  const size_t placed = std::min(found.size(), static_cast<size_t>(room));
+  size_t placed = std::min(found.size(), static_cast<size_t>(room));
   std::copy_n(found.begin(), placed, entries.begin() + first);
+  if (placed < static_cast<size_t>(room)) {
+    TColorTable taken = found;
+    if (staticColors) taken.insert(taken.end(), entries.begin(), entries.begin() + first);
+    if (staticColors) taken.insert(taken.end(), entries.end() - kStaticHalf, entries.end());
+    const TColorTable pruned = quantizer.PrunedColors(reader, static_cast<size_t>(room) - placed, taken);
+    std::copy(pruned.begin(), pruned.end(), entries.begin() + first + static_cast<std::ptrdiff_t>(placed));
+    placed += pruned.size();
+  }
   const TRGBQuad filler = entries.empty() ? TRGBQuad{} : entries[0];
   std::fill(entries.begin() + first + static_cast<std::ptrdiff_t>(placed), entries.begin() + first + room, filler);
   return CreatePalette(std::move(entries));

@@ -23,6 +23,9 @@ struct TOctreeNode {
   std::array<std::unique_ptr<TOctreeNode>, 8> children;
   // The next node in the reducible list of this node's depth.
   TOctreeNode* next = nullptr;
+  // For a leaf made by merging, its place among those counted again for
+  // colours to fill a table with (TColorQuantizer::PrunedColors); -1 otherwise.
+  int prunedSlot = -1;
 };
 
 class TColorQuantizer {
@@ -46,6 +49,15 @@ class TColorQuantizer {
   // One colour per leaf, depth first with children in index order; each
   // component is the leaf's average.
   TColorTable Colors() const;
+  // One merge can remove several leaves at once, leaving fewer colours than
+  // allowed although the image has more. Up to `count` colours to make up
+  // for that: the pixels of the image behind `reader` (the image added) are
+  // counted again by the octant one level below each leaf made by merging,
+  // the colours the merges pruned, and the averages of the most populous of
+  // those octants are returned, most populous first (ties in the order of
+  // Colors), leaving out colours in `taken`. Empty when no leaf was made by
+  // merging.
+  TColorTable PrunedColors(TDIBReader& reader, size_t count, const TColorTable& taken);
 
  private:
   // Merges the children of one reducible node into it; false when no node
@@ -57,6 +69,7 @@ class TColorQuantizer {
   std::array<TOctreeNode*, kMaxLeafDepth> reducible_{};
   int maxColors_;
   int leafDepth_;
+  bool merged_ = false;
   // The leaf the last pixel went to, while the tree keeps its shape: runs of
   // one colour then skip the walk from the root.
   TOctreeNode* lastLeaf_ = nullptr;
@@ -66,9 +79,11 @@ class TColorQuantizer {
 // An adaptive palette for the 24-bit image behind `reader`. Without static
 // colours: `colors` entries, the octree's colours from entry 0. With static
 // colours: 256 entries, the display's first ten static colours at 0 … 9, its
-// last ten at 246 … 255 and up to 236 octree colours from entry 10. Positions
-// the octree leaves open repeat entry 0, so they never win a nearest-colour
-// search over an earlier entry.
+// last ten at 246 … 255 and up to 236 octree colours from entry 10. When
+// merging left fewer leaves than that, the octree's colours are followed by
+// the pruned colours of the most populous octants (PrunedColors), so that an
+// image with enough colours fills the table. Positions still open repeat
+// entry 0, so they never win a nearest-colour search over an earlier entry.
 PaletteHandle CreateAdaptivePalette(TDIBReader& reader, int colors, int leafDepth, bool staticColors);
 
 }  // namespace mirelo

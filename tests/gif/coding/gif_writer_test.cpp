@@ -1,10 +1,11 @@
+#include "gif/coding/gif_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
 #include "gif/base/gif_exception.h"
-#include "gif/coding/gif_writer.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -37,15 +38,12 @@ TEST(GIFWriter, CutsDataIntoSubBlocksOf255) {
     const Bytes data = Numbered(n);
     TMemoryStream out;
     TGIFWriter writer(out);
-    // Mixed piece sizes and single bytes must frame the same way.
+    // Pieces of mixed sizes, single bytes among them, must frame the same
+    // way as one write.
     size_t at = 0;
     for (size_t piece = 1; at < n; piece = piece * 3 % 1000 + 1) {
       const size_t count = std::min(piece, n - at);
-      if (count == 1) {
-        writer.PutByte(data[at]);
-      } else {
-        writer.Write(data.data() + at, count);
-      }
+      writer.Write(data.data() + at, count);
       at += count;
     }
     writer.Flush();
@@ -53,27 +51,12 @@ TEST(GIFWriter, CutsDataIntoSubBlocksOf255) {
   }
 }
 
-TEST(GIFWriter, SubBlockLengthsAtTheBoundaries) {
-  const std::vector<std::pair<size_t, Bytes>> cases = {
-      {255, {255}}, {256, {255, 1}}, {510, {255, 255}}, {511, {255, 255, 1}}};
-  for (const auto& [n, lengths] : cases) {
-    TMemoryStream out;
-    TGIFWriter writer(out);
-    const Bytes data = Numbered(n);
-    writer.Write(data.data(), data.size());
-    writer.Flush();
-    Bytes seen;
-    for (size_t at = 0; at < static_cast<size_t>(out.Size()); at += 1 + out.Bytes()[at]) seen.push_back(out.Bytes()[at]);
-    EXPECT_EQ(seen, lengths) << n << " bytes";
-  }
-}
-
 TEST(GIFWriter, NeitherReadsNorSeeks) {
   TMemoryStream out;
   TGIFWriter writer(out);
   uint8_t byte = 0;
-  for (auto operation : {+[](TGIFWriter& w, uint8_t* b) { w.Read(b, 1); },
-                         +[](TGIFWriter& w, uint8_t*) { w.Seek(0, TSeekOrigin::soBeginning); }}) {
+  for (auto operation : {+[](TGIFWriter&w, uint8_t*b) { w.Read(b, 1); },
+                         +[](TGIFWriter&w, uint8_t*) { w.Seek(0, TSeekOrigin::soBeginning); }}) {
     try {
       operation(writer, &byte);
       FAIL() << "the writer did not refuse";

@@ -1,10 +1,11 @@
+#include "gif/coding/lzw_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
+#include <random>
 #include <vector>
 
-#include "gif/coding/lzw_encoder.h"
 #include "tests/gif/giflib_reference.h"
 #include "tests/gif/model_test_support.h"
 
@@ -153,10 +154,10 @@ TEST(LZWEncoder, GiflibReadsBackWhatWeWrite) {
     testing::Pattern pattern;
   };
   const std::vector<Case> cases = {
-      {1, 1, 2, testing::Pattern::kNoise},    {7, 5, 2, testing::Pattern::kNoise},
-      {97, 31, 3, testing::Pattern::kMixed},  {333, 100, 16, testing::Pattern::kRuns},
+      {1, 1, 2, testing::Pattern::kNoise},       {7, 5, 2, testing::Pattern::kNoise},
+      {97, 31, 3, testing::Pattern::kMixed},     {333, 100, 16, testing::Pattern::kRuns},
       {640, 480, 256, testing::Pattern::kNoise}, {1000, 700, 256, testing::Pattern::kMixed},
-      {4097, 3, 5, testing::Pattern::kRuns},  {512, 512, 129, testing::Pattern::kRuns},
+      {4097, 3, 5, testing::Pattern::kRuns},     {512, 512, 129, testing::Pattern::kRuns},
   };
   uint32_t seed = 1;
   for (const Case& c : cases) {
@@ -171,24 +172,153 @@ TEST(LZWEncoder, GiflibReadsBackWhatWeWrite) {
   }
 }
 
-TEST(LZWHashTable, FindsEveryStoredKeyAndNothingElse) {
-  THashTable table;
-  std::set<uint32_t> stored;
-  for (uint32_t i = 0; stored.size() < 3800; ++i) {
-    const uint32_t key = (i * 2654435761u) & 0xFFFFF;
-    if (key > 0xFFEFF || !stored.insert(key).second) continue;
-    ASSERT_TRUE(table.Insert(key, static_cast<int>(key & 0xFFF)));
+// A literal LZW encoder over the classic string table: 8009 slots of
+// (key × 4096) + code, start slot (key XOR key >> 4) modulo 8009, next slot
+// 8008 after 0 and twice the last modulo 8009 otherwise. A key whose probes
+// find no empty slot starts the table over, as a full table does.
+class ClassicEncoder {
+ public:
+  static constexpr uint32_t kSlots = 8009;
+  static constexpr uint32_t kEmpty = 0xFFFFF;
+
+  ClassicEncoder(int min_code_size, uint8_t first_pixel)
+      : minCodeSize_(min_code_size), clear_(1 << min_code_size), width_(min_code_size + 1) {
+    Put(clear_);
+    Reset();
+    prefix_ = first_pixel;
   }
-  for (uint32_t key : stored) ASSERT_EQ(table.Lookup(key), static_cast<int>(key & 0xFFF));
-  int absent = 0;
-  for (uint32_t key = 0; key < 20000; ++key) {
-    if (stored.count(key) != 0) continue;
-    EXPECT_EQ(table.Lookup(key), -1);
-    ++absent;
+  void Feed(uint8_t pixel) {
+    const uint32_t key = Key(pixel);
+    uint32_t slot = 0;
+    const int code = Find(key, slot);
+    if (code >= 0) {
+      prefix_ = static_cast<uint32_t>(code);
+      return;
+    }
+    Put(static_cast<int>(prefix_));
+    prefix_ = pixel;
+    if (next_ < 4095 && slot != kSlots) {
+      slots_[slot] = (key << 12) | static_cast<uint32_t>(next_);
+      ++next_;
+      return;
+    }
+    if (slot == kSlots) ++keysWithoutSlot;
+    Put(clear_);
+    Reset();
   }
-  EXPECT_GT(absent, 0);
-  table.Clear();
-  EXPECT_EQ(table.Lookup(*stored.begin()), -1);
+  Bytes Finish() {
+    Put(static_cast<int>(prefix_));
+    Put(clear_ + 1);
+    return stream_.Finish(minCodeSize_);
+  }
+  // Whether `pixel` next extends the current string.
+  bool Extends(uint8_t pixel) const {
+    uint32_t slot = 0;
+    return Find(Key(pixel), slot) >= 0;
+  }
+  static uint32_t StartSlot(uint32_t key) { return (key ^ (key >> 4)) % kSlots; }
+  uint32_t Key(uint8_t pixel) const { return (prefix_ << 8) | pixel; }
+
+  int keysWithoutSlot = 0;
+
+ private:
+  int Find(uint32_t key, uint32_t& empty) const {
+    uint32_t h = StartSlot(key);
+    for (uint32_t probes = 0; probes < kSlots; ++probes) {
+      const uint32_t entry = slots_[h];
+      if ((entry >> 12) == key) return static_cast<int>(entry & 0xFFF);
+      if ((entry >> 12) == kEmpty) {
+        empty = h;
+        return -1;
+      }
+      h = h == 0 ? kSlots - 1 : 2 * h % kSlots;
+    }
+    empty = kSlots;
+    return -1;
+  }
+  void Put(int code) {
+    expected_.push_back(code);
+    stream_.Put(code, width_);
+    if (code == clear_) {
+      width_ = minCodeSize_ + 1;
+    } else if (next_ >= (1 << width_) && width_ < 12) {
+      ++width_;
+    }
+  }
+  void Reset() {
+    slots_.assign(kSlots, 0xFFFFFFFFu);
+    next_ = clear_ + 2;
+  }
+
+  int minCodeSize_;
+  int clear_;
+  int width_;
+  int next_ = 0;
+  uint32_t prefix_ = 0;
+  std::vector<uint32_t> slots_;
+  std::vector<int> expected_;
+  ExpectedStream stream_;
+};
+
+Bytes EncodeClassic(int min_code_size, const Bytes& pixels, int* keys_without_slot = nullptr) {
+  ClassicEncoder classic(min_code_size, pixels[0]);
+  for (size_t i = 1; i < pixels.size(); ++i) classic.Feed(pixels[i]);
+  if (keys_without_slot != nullptr) *keys_without_slot = classic.keysWithoutSlot;
+  return classic.Finish();
+}
+
+// Strings of every length and every table state: the codes must be those of
+// the classic table, byte for byte (a string table that missed a stored
+// string would still write valid, only longer, data).
+TEST(LZWEncoder, EmitsTheCodesOfTheClassicStringTable) {
+  uint32_t seed = 5;
+  for (int code_size = 2; code_size <= 8; ++code_size) {
+    for (testing::Pattern pattern : {testing::Pattern::kNoise, testing::Pattern::kRuns, testing::Pattern::kMixed}) {
+      const Bytes pixels = testing::MakePixels(300 * 200, 1 << code_size, pattern, seed++);
+      TLZWEncoder encoder;
+      ASSERT_EQ(testing::Encode(encoder, code_size, 300, 200, false, pixels, 1 << code_size),
+                EncodeClassic(code_size, pixels))
+          << "code size " << code_size << ", pattern " << static_cast<int>(pattern);
+    }
+  }
+}
+
+// Pixels chosen so that every new string's probes run through the half of
+// the classic table that doubling reaches from slot 1, until that half is
+// full: the next such string finds no slot and the table starts over there,
+// with room left elsewhere.
+TEST(LZWEncoder, StartsOverWhereTheClassicTableFindsNoSlot) {
+  std::vector<bool> doubling_half(ClassicEncoder::kSlots, false);
+  for (uint32_t h = 1; !doubling_half[h]; h = 2 * h % ClassicEncoder::kSlots) doubling_half[h] = true;
+  for (int code_size : {5, 6}) {
+    const int colors = 1 << code_size;
+    ClassicEncoder chooser(code_size, 0);
+    Bytes pixels = {0};
+    std::mt19937 random(static_cast<uint32_t>(code_size));
+    while (pixels.size() < 60000) {
+      // A pixel whose new string lands in the doubling half, else one that
+      // extends the string, else any.
+      const auto offset = static_cast<int>(random() % static_cast<uint32_t>(colors));
+      int chosen = -1;
+      for (int i = 0; i < colors && chosen < 0; ++i) {
+        const auto p = static_cast<uint8_t>((offset + i) % colors);
+        if (!chooser.Extends(p) && doubling_half[ClassicEncoder::StartSlot(chooser.Key(p))]) chosen = p;
+      }
+      for (int i = 0; i < colors && chosen < 0; ++i) {
+        const auto p = static_cast<uint8_t>((offset + i) % colors);
+        if (chooser.Extends(p)) chosen = p;
+      }
+      if (chosen < 0) chosen = offset;
+      pixels.push_back(static_cast<uint8_t>(chosen));
+      chooser.Feed(static_cast<uint8_t>(chosen));
+    }
+    int keys_without_slot = 0;
+    const Bytes expected = EncodeClassic(code_size, pixels, &keys_without_slot);
+    EXPECT_GT(keys_without_slot, 0) << "code size " << code_size << ": the doubling half never filled";
+    TLZWEncoder encoder;
+    EXPECT_EQ(testing::Encode(encoder, code_size, static_cast<int>(pixels.size()), 1, false, pixels, colors), expected)
+        << "code size " << code_size;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Colour reduction: each method's palette and lookup, the walk, and the
 // empty result for what cannot be reduced.
+#include "gif/colour/color_reduction.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "gif/colour/color_lookup.h"
-#include "gif/colour/color_reduction.h"
 #include "gif/colour/dither.h"
 #include "gif/colour/fixed_palettes.h"
 #include "tests/gif/colour/reduction_fixtures.h"
@@ -131,12 +136,61 @@ TEST(ReduceColors, AdaptivePalettes) {
   EXPECT_EQ(Indices(*statics_result), (std::vector<int>{13, 12, 11, 10}));
 }
 
+// The photograph of the JPEG corpus (227 × 149, some 20 000 colours) as a
+// 24-bit bitmap, from its binary PPM.
+std::unique_ptr<TBitmap> Photograph() {
+  std::ifstream file(std::string(MIRELO_CORPORA) + "/jpeg/testorig.ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  file >> magic >> width >> height >> maximum;
+  file.get();
+  if (magic != "P6" || maximum != 255) return nullptr;
+  auto bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
+  std::vector<char> rgb(3 * static_cast<size_t>(width));
+  for (int y = 0; y < height && file.read(rgb.data(), static_cast<std::streamsize>(rgb.size())); ++y) {
+    uint8_t* row = bitmap->ScanLine(y);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>(rgb[3 * static_cast<size_t>(x) + 2 - c]);
+  }
+  return file ? std::move(bitmap) : nullptr;
+}
+
+size_t DistinctColours(TColorTable::const_iterator first, TColorTable::const_iterator last) {
+  std::set<TColor> colours;
+  for (auto it = first; it != last; ++it) colours.insert(it->ToColor());
+  return colours.size();
+}
+
+TEST(ReduceColors, AnOptimizedTableOfNColoursHoldsNOnAPhotograph) {
+  const auto photo = Photograph();
+  ASSERT_NE(photo, nullptr);
+  for (int depth : {1, 2, 3, 4, 5, 6, 7, 8}) {
+    const size_t n = size_t{1} << depth;
+    const auto result = ReduceColors(*photo, 7, 0, depth, nullptr);
+    const TColorTable table = result->ColorTable();
+    EXPECT_EQ(DistinctColours(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(n)), n) << n << " colours";
+    const std::vector<int> indices = Indices(*result);
+    EXPECT_EQ(std::set<int>(indices.begin(), indices.end()).size(), n) << n << " colours used";
+  }
+  // With the static colours: 236 octree colours, apart from each other and
+  // from the static ones.
+  const TColorTable table = ReduceColors(*photo, 8, 0, 8, nullptr)->ColorTable();
+  EXPECT_EQ(DistinctColours(table.begin() + 10, table.begin() + 246), 236u);
+  const auto statics = StaticColors();
+  for (size_t i = 10; i < 246; ++i) {
+    EXPECT_TRUE(std::none_of(statics.begin(), statics.end(),
+                             [&](const TRGBQuad& s) { return s.ToColor() == table[i].ToColor(); }))
+        << "entry " << i << " repeats a static colour";
+  }
+}
+
 TEST(ReduceColors, DitheredResultsAreTheEnginesWalk) {
   constexpr int kWidth = 7, kHeight = 5;
   TBitmap source(kWidth, kHeight, pf24bit);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
-      source.SetPixel(x, y, RGB(static_cast<uint8_t>(37 * x), static_cast<uint8_t>(50 * y), static_cast<uint8_t>(90 + 13 * x)));
+      source.SetPixel(
+          x, y, RGB(static_cast<uint8_t>(37 * x), static_cast<uint8_t>(50 * y), static_cast<uint8_t>(90 + 13 * x)));
   for (uint8_t kind = 1; kind <= 6; ++kind) {
     TNetscapeColorLookup lookup;
     auto engine = CreateDitherEngine(kind, kWidth, lookup);

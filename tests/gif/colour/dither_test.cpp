@@ -1,12 +1,12 @@
 // Dither engines: the serpentine walk, where each kernel puts a pixel's
 // error, the rounding, the clamping and column skipping.
+#include "gif/colour/dither.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include "gif/colour/dither.h"
 
 namespace mirelo {
 namespace {
@@ -39,8 +39,8 @@ EngineFactory Make() {
 struct Impulse {
   int x;
   int y;
-  uint8_t red;       // the marked pixel's red
-  uint8_t becomes;   // the red of the palette colour it is given
+  uint8_t red;      // the marked pixel's red
+  uint8_t becomes;  // the red of the palette colour it is given
 };
 
 // Walks a width × height image whose pixels have red `base` except the
@@ -82,6 +82,8 @@ TEST(DitherEngine, RowsAlternateInDirectionWithoutDiffusion) {
   EXPECT_EQ(reds, (std::vector<int>{0, 1, 2, 12, 11, 10, 20, 21, 22}));
 }
 
+// The expected rows are laid out as the image: one line per row.
+// clang-format off
 TEST(FloydSteinberg, SpreadsSevenAheadAndOneFiveBelowOneColumnBack) {
   // An error of 160 gives shares of 10 per sixteenth. Left to right: 7/16
   // to the next pixel; below, the row running back receives 1/16 in the
@@ -115,7 +117,7 @@ TEST(FloydSteinberg, SmallNegativeErrorsRoundTowardZero) {
   EXPECT_EQ(AdjustedReds(Make<TFloydSteinbergDitherer>(), 2, 1, 128, {0, 0, 0, 4}), (std::vector<int>{0, 127}));
 }
 
-TEST(FiveByThree, SierraKernelInBothDirectionsWithTruncatedRounding) {
+TEST(KernelDitherer, SierraKernelInBothDirectionsWithTruncatedRounding) {
   // An error of 64 gives twice the weights: (64 × w + 16) div 32 = 2w.
   EXPECT_EQ(AdjustedReds(Make<TSierraDitherer>(), 5, 3, 0, {2, 0, 64, 0}),
             (std::vector<int>{0, 0, 64, 10, 6,  //
@@ -131,7 +133,7 @@ TEST(FiveByThree, SierraKernelInBothDirectionsWithTruncatedRounding) {
                               128, 123, 120, 123, 128}));
 }
 
-TEST(FiveByThree, StuckiAndJarvisJudiceNinkeKernels) {
+TEST(KernelDitherer, StuckiAndJarvisJudiceNinkeKernels) {
   // Twice the weights again: 84 in 42nds, 96 in 48ths.
   EXPECT_EQ(AdjustedReds(Make<TStuckiDitherer>(), 5, 3, 0, {2, 0, 84, 0}),
             (std::vector<int>{0, 0, 84, 16, 8,  //
@@ -143,7 +145,7 @@ TEST(FiveByThree, StuckiAndJarvisJudiceNinkeKernels) {
                               2, 6, 10, 6, 2}));
 }
 
-TEST(SteveArche, KernelOverFourRows) {
+TEST(KernelDitherer, StevensonArceOverFourRows) {
   // An error of 200 gives the weights themselves: (200 × w + 100) div 200.
   EXPECT_EQ(AdjustedReds(Make<TSteveArcheDitherer>(), 7, 4, 0, {3, 0, 200, 0}),
             (std::vector<int>{0, 0, 0, 200, 0, 32, 0,  //
@@ -152,13 +154,15 @@ TEST(SteveArche, KernelOverFourRows) {
                               5, 0, 12, 0, 12, 0, 5}));
 }
 
-TEST(Burkes, KernelInARightToLeftRow) {
+TEST(KernelDitherer, BurkesInARightToLeftRow) {
   // An error of −64: shares (−64 × w + 16) div 32 give −15, −7 and −3.
   EXPECT_EQ(AdjustedReds(Make<TBurkesDitherer>(), 5, 3, 128, {2, 1, 0, 64}),
             (std::vector<int>{128, 128, 128, 128, 128,  //
                               121, 113, 0, 128, 128,    //
                               125, 121, 113, 121, 125}));
 }
+
+// clang-format on
 
 TEST(DiffusingEngines, AdjustedComponentsStayWithinTheByte) {
   // A white pixel made black pushes +255 ahead, a black one made white −255;

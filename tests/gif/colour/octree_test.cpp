@@ -1,11 +1,12 @@
 // Octree quantisation: the order in which the tree is reduced, the
 // depth-first palette, and the adaptive palette layouts.
+#include "gif/colour/octree.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "gif/colour/dib.h"
-#include "gif/colour/octree.h"
 #include "tests/gif/colour/reduction_fixtures.h"
 
 namespace mirelo {
@@ -68,6 +69,27 @@ TEST(AdaptivePalette, OctreeColoursFromTheStartOpenPositionsRepeatingTheFirst) {
   TDIBReader reader(*bitmap, TPixelFormat::pf24bit);
   const PaletteHandle palette = CreateAdaptivePalette(reader, 4, 8, false);
   EXPECT_EQ(palette->entries, (Colors{Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(0, 0, 255), Rgb(0, 0, 255)}));
+}
+
+TEST(AdaptivePalette, AMergeThatLeavesTooFewColoursIsMadeUpFromThePrunedOctants) {
+  // Three colours in three octants of the root, two colours allowed: each
+  // merge below the root removes no leaf, so the root itself is merged and
+  // one colour is left, the average (42, 21, 0). The second entry is the
+  // most populous octant the merge pruned: black, three pixels of six.
+  auto bitmap = testing::MakeBitmap(
+      6, 1, {RGB(0, 0, 0), RGB(128, 0, 0), RGB(0, 0, 0), RGB(0, 128, 0), RGB(128, 0, 0), RGB(0, 0, 0)});
+  TDIBReader reader(*bitmap, TPixelFormat::pf24bit);
+  EXPECT_EQ(CreateAdaptivePalette(reader, 2, 8, false)->entries, (Colors{Rgb(42, 21, 0), Rgb(0, 0, 0)}));
+
+  // Four colours, three allowed: black (three pixels), then green and red
+  // (two each, in octant order: green's is 2, red's 4); blue (one) is left
+  // out.
+  auto four = testing::MakeBitmap(8, 1,
+                                  {RGB(0, 0, 0), RGB(128, 0, 0), RGB(0, 128, 0), RGB(0, 0, 128), RGB(0, 0, 0),
+                                   RGB(128, 0, 0), RGB(0, 128, 0), RGB(0, 0, 0)});
+  TDIBReader four_reader(*four, TPixelFormat::pf24bit);
+  EXPECT_EQ(CreateAdaptivePalette(four_reader, 3, 8, false)->entries,
+            (Colors{Rgb(32, 32, 16), Rgb(0, 0, 0), Rgb(0, 128, 0)}));
 }
 
 TEST(AdaptivePalette, StaticColoursFrameTheOctreeColours) {
