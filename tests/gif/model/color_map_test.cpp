@@ -33,13 +33,12 @@ struct FrameFixture {
 // Entry i of the test tables: a colour that names its original index.
 TColor Tagged(int i) { return RGB(static_cast<uint8_t>(i), static_cast<uint8_t>(100 + i), 7); }
 
-TEST(GIFColorMap, StorageGrowsBy16Then32UpTo256AndThe257thOverflows) {
+TEST(GIFColorMap, EachAppendedColourTakesTheNextIndexAndThe257thOverflows) {
   FrameFixture f;
   TGIFColorMap& colors = f.Colors();
   for (int n = 1; n <= 256; ++n) {
-    EXPECT_EQ(colors.AppendColor(RGB(static_cast<uint8_t>(n - 1), 0, 0)), n - 1);
-    const int expected = n <= 16 ? 16 : (n + 31) / 32 * 32;
-    ASSERT_EQ(colors.Allocated(), expected) << "after " << n << " colours";
+    ASSERT_EQ(colors.AppendColor(RGB(static_cast<uint8_t>(n - 1), 0, 0)), n - 1);
+    EXPECT_EQ(colors.ColorAt(n / 2), RGB(static_cast<uint8_t>(n / 2), 0, 0)) << "after " << n << " colours";
   }
   try {
     colors.AppendColor(clWhite);

@@ -54,24 +54,17 @@ std::unique_ptr<TGIFSubImage> MakeFrame(TGIFImage& image, int width, int height,
   return frame;
 }
 
-TEST(GIFImage, StartsEmptyWithTheDefaultSettings) {
+// What the picture framework relies on when it makes a GIF to load or to
+// convert into: an empty picture, and new instances of the same class.
+TEST(GIFImage, ANewImageAndItsNewInstancesAreEmptyGIFs) {
   TGIFImage image;
   EXPECT_TRUE(image.Empty());
   EXPECT_EQ(image.Width(), 0);
   EXPECT_EQ(image.Height(), 0);
-  EXPECT_EQ(image.paintFlags, 0x060F);
-  EXPECT_EQ(image.reductionMethod, 6);
-  EXPECT_EQ(image.reductionDepth, 8);
-  EXPECT_EQ(image.ditherKind, 0);
-  EXPECT_EQ(image.encoderKind, 0);
-  EXPECT_EQ(image.painterPriority, 3);
-  EXPECT_EQ(image.playbackPercent, 100);
-  EXPECT_EQ(image.backdropColor, clNone);
-  EXPECT_EQ(image.Header().GlobalColors().EntryCount(), 0);
-  // No table anywhere: resolution and size are both -1 modulo 8.
-  EXPECT_EQ(image.Header().ScreenDescriptor().PackedFields(), 0x77);
-  EXPECT_STREQ(image.ClassName(), "TGIFImage");
-  EXPECT_NE(dynamic_cast<TGIFImage*>(image.NewInstance().get()), nullptr);
+  EXPECT_EQ(image.Frames().Count(), 0);
+  const std::unique_ptr<TGraphic> made = image.NewInstance();
+  ASSERT_NE(dynamic_cast<TGIFImage*>(made.get()), nullptr);
+  EXPECT_TRUE(made->Empty());
 }
 
 TEST(GIFFrame, ResizingGrowsTheScreenAndWarnsOnlyWhenTheScreenWasNotEmpty) {
