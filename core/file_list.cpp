@@ -12,6 +12,7 @@
 
 #include "core/conversion.h"
 #include "platform/text.h"
+#include "core/folder_handle.h"
 
 namespace mirelo {
 
@@ -28,10 +29,6 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
   if (pattern == "*.*") return true;
   return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 }  // namespace
 
@@ -83,7 +80,7 @@ void FileList::SetMask(const std::string& mask) {
 void FileList::Update() { Read(directory_); }
 
 void FileList::Read(const std::string& folder) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  FolderHandle dir = OpenFolder(folder);
   if (!dir) CannotRead(folder, errno);
   std::vector<std::string> names;
   for (;;) {

@@ -10,6 +10,7 @@
 
 #include "core/conversion.h"
 #include "core/file_list.h"
+#include "core/folder_handle.h"
 
 namespace mirelo {
 
@@ -49,10 +50,6 @@ std::string UnescapeMountField(const std::string& field) {
   }
   return out;
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 }  // namespace
 
@@ -117,7 +114,7 @@ std::string NormalFolder(const std::string& folder) {
 
 std::vector<std::string> SubFolders(const std::string& folder) {
   std::vector<std::string> names;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  FolderHandle dir = OpenFolder(folder);
   if (!dir) return names;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;

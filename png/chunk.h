@@ -27,6 +27,9 @@ constexpr TChunkType ChunkType(std::string_view text) {
                     static_cast<uint8_t>(text[3])};
 }
 
+// The image data chunk, which the reader, the decoder and the encoder all name.
+inline constexpr TChunkType kIDAT = ChunkType("IDAT");
+
 // What the program knows of a chunk class: its name (from which the chunk
 // type it stands for is derived), its base class, and how to make one.
 struct TChunkClass {

@@ -21,7 +21,6 @@ namespace mirelo {
 
 namespace {
 
-constexpr TChunkType kIdat = ChunkType("IDAT");
 // The most compressed bytes read from the stream at a time.
 constexpr size_t kInputPiece = 65535;
 // PNG, Filter types: 0 None … 4 Paeth.
@@ -116,7 +115,7 @@ void TIdatStreamReader::NextChunk() {
   CheckChunkCrc(s.stream, ~s.crc);
   const auto [length, type] = ReadChunkHead(s.stream);
   // PNG, IDAT: the image data runs through consecutive IDAT chunks.
-  if (type != kIdat) throw EPNGMissingMultipleIDAT();
+  if (type != kIDAT) throw EPNGMissingMultipleIDAT();
   CheckChunkFits(s.stream, length);
   s.crc = UpdateCrc(kCrcStart, type);
   s.left = length;

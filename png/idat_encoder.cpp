@@ -22,7 +22,6 @@ namespace mirelo {
 
 namespace {
 
-constexpr TChunkType kIdat = ChunkType("IDAT");
 // Rows are collected into pieces of about this size before deflate sees
 // them, so that narrow images do not cost one deflate call per row.
 constexpr size_t kFeedPiece = size_t{256} << 10;
@@ -95,8 +94,8 @@ void TIdatStreamWriter::Finish() {
 void TIdatStreamWriter::WriteChunk(size_t size) {
   uint8_t* frame = state_->frame.data();
   StoreU32be(frame, static_cast<uint32_t>(size));
-  std::copy(kIdat.begin(), kIdat.end(), frame + 4);
-  StoreU32be(frame + 8 + size, ChunkCrc(kIdat, std::span<const uint8_t>(frame + 8, size)));
+  std::copy(kIDAT.begin(), kIDAT.end(), frame + 4);
+  StoreU32be(frame + 8 + size, ChunkCrc(kIDAT, std::span<const uint8_t>(frame + 8, size)));
   state_->stream.WriteBuffer(frame, size + 12);
   state_->ResetOutput();
 }

@@ -13,7 +13,6 @@ namespace mirelo {
 namespace {
 
 constexpr TChunkType kIHDR = ChunkType("IHDR");
-constexpr TChunkType kIDAT = ChunkType("IDAT");
 constexpr TChunkType kIEND = ChunkType("IEND");
 constexpr TChunkType kcHRM = ChunkType("cHRM");
 constexpr TChunkType kPLTE = ChunkType("PLTE");

@@ -10,12 +10,12 @@
 #include <QUrl>
 
 #include "ui/image_pane.h"
+#include "ui/qt_text.h"
 
 namespace mirelo {
 
 namespace {
 
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
 // Message texts break lines with carriage returns; Qt's boxes want "\n".
 QString DisplayText(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "core/conversion.h"
 #include "core/folder_tree.h"
 #include "platform/exceptions.h"
+#include "ui/qt_text.h"
 
 namespace mirelo {
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kIndentPerLevel = 2;  // blanks per tree level
 
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

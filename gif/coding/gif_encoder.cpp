@@ -2,15 +2,12 @@
 
 #include "gif/base/gif_exception.h"
 #include "platform/stream.h"
+#include "gif/coding/gif_records.h"
 
 namespace mirelo {
 
 namespace {
 
-// GIF89a, Appendix E: rows 0, 8, 16, …; then 4, 12, …; then 2, 6, …; then
-// 1, 3, 5, ….
-constexpr int kPassStart[4] = {0, 4, 2, 1};
-constexpr int kPassStep[4] = {8, 8, 4, 2};
 constexpr int kMinCodeSize = 2;
 
 }  // namespace
@@ -74,11 +71,11 @@ bool TGIFEncoder::NextSpan(const uint8_t*& data, size_t& count) {
   if (!walkStarted) {
     walkStarted = true;
   } else {
-    walkRow += kPassStep[walkPass];
+    walkRow += kInterlacePassStep[walkPass];
     // A pass whose first row lies below the frame is skipped the same way.
     while (walkRow >= height && walkPass < 3) {
       ++walkPass;
-      walkRow = kPassStart[walkPass];
+      walkRow = kInterlacePassStart[walkPass];
     }
     if (walkRow >= height) return false;
   }

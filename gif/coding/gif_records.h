@@ -11,6 +11,12 @@
 
 namespace mirelo {
 
+// Interlaced rows come in four passes (GIF89a, Appendix E): rows 0, 8, 16,
+// …; then 4, 12, …; then 2, 6, …; then 1, 3, 5, …. Each pass's first row
+// and its step.
+inline constexpr int kInterlacePassStart[4] = {0, 4, 2, 1};
+inline constexpr int kInterlacePassStep[4] = {8, 8, 4, 2};
+
 template <size_t N>
 struct TGIFRecord {
   static constexpr size_t kSize = N;

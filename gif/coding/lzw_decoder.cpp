@@ -9,6 +9,7 @@
 #include "gif/coding/lzw_codes.h"
 #include "platform/stream.h"
 #include "platform/stream_reader.h"
+#include "gif/coding/gif_records.h"
 
 namespace mirelo {
 
@@ -25,11 +26,6 @@ constexpr size_t kLoadSlack = 4;
 // bytes) followed by one sub-block.
 constexpr size_t kWindowBytes = 2 + kMaxSubBlock + kLoadSlack;
 constexpr size_t kReadAheadBytes = 16384;
-
-// GIF89a, Appendix E: rows 0, 8, 16, …; then 4, 12, …; then 2, 6, …; then
-// 1, 3, 5, ….
-constexpr int kPassStart[4] = {0, 4, 2, 1};
-constexpr int kPassStep[4] = {8, 8, 4, 2};
 
 // The stream read in large pieces through the checked reader, so that a file
 // is not read a sub-block at a time; what was read and not used is given
@@ -103,8 +99,8 @@ class TPixelSpans {
       return true;
     }
     if (rowsDone_ > 0) {
-      row_ += kPassStep[pass_];
-      while (row_ >= height_ && pass_ < 3) row_ = kPassStart[++pass_];
+      row_ += kInterlacePassStep[pass_];
+      while (row_ >= height_ && pass_ < 3) row_ = kInterlacePassStart[++pass_];
     }
     ++rowsDone_;
     at = pixels_ + static_cast<size_t>(row_) * width_;

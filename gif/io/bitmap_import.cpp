@@ -19,7 +19,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr int kProgressRows = 32;
+constexpr int kImportProgressRows = 32;
 
 // The last few colours met and their table indices. Neighbouring pixels
 // mostly repeat a handful of colours, which the ring answers without a
@@ -50,7 +50,7 @@ class RecentColors {
 }  // namespace
 
 void TGIFSubImage::ReportRowProgress(int y) {
-  if (y % kProgressRows == 0 && ownerImage != nullptr)
+  if (y % kImportProgressRows == 0 && ownerImage != nullptr)
     ownerImage->Progress(this, TProgressStage::psRunning, PercentOf(y, Height()), false, TRect{},
                          gif_texts::kConverting);
 }

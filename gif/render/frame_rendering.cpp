@@ -30,7 +30,7 @@ namespace {
 using Lock = std::lock_guard<std::mutex>;
 
 // Progress is reported before every 32nd row.
-constexpr int kProgressRows = 32;
+constexpr int kRenderProgressRows = 32;
 
 // The mask of a transparent frame: one bit per pixel, set where the pixel
 // is transparent. The bitmap is made on the first set bit, so a frame whose
@@ -260,7 +260,7 @@ bool TGIFSubImage::Render(bool report_progress) {
     input.colors = &ActiveColors().Table();
     input.dither = image != nullptr && image->UsesFixedPalette();
     const TRowProgress progress = [&](int y) {
-      if (y % kProgressRows == 0) notify(TProgressStage::psRunning, PercentOf(y, Height()), false);
+      if (y % kRenderProgressRows == 0) notify(TProgressStage::psRunning, PercentOf(y, Height()), false);
     };
     TMaskBuilder mask(input.width, input.height);
     std::shared_ptr<TBitmap> bitmap = RenderFrame(input, mask, progress);

@@ -33,7 +33,7 @@ namespace {
 
 using enum TPixelFormat;
 
-const std::string kSuite = std::string(MIRELO_CORPORA) + "/bmpsuite/";
+const std::string kMappingSuite = std::string(MIRELO_CORPORA) + "/bmpsuite/";
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   TFileStream file(path, fmCreate);
@@ -273,7 +273,7 @@ TEST_F(MappedBitmap, WhatCannotBeMappedIsReadWithTheSamePixels) {
 TEST_F(MappedBitmap, TheBitmapSuiteLoadsTheSameMappedAsRead) {
   int mapped = 0, read = 0;
   for (const char* set : {"g", "q", "b"}) {
-    for (const auto& entry : std::filesystem::directory_iterator(kSuite + set)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kMappingSuite + set)) {
       const std::string path = entry.path().string();
       if (entry.path().extension() != ".bmp") continue;
       SCOPED_TRACE(path);

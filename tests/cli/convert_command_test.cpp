@@ -39,11 +39,8 @@ using testing::RunConvert;
 using testing::SpawnConvert;
 using testing::WaitForChild;
 using testing::WriteBitmap;
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::WriteBytes;
+using testing::InFolders;
 
 // A JPEG of 64 × 48 pixels of noise, cut after half of its bytes.
 std::vector<uint8_t> HalfAJpeg() {
@@ -79,14 +76,6 @@ std::vector<uint8_t> RleBomb() {
 }
 
 const std::string kSuite = std::string(MIRELO_CORPORA) + "/bmpsuite/";
-
-// The message with "IN/" and "OUT/" standing for the two folders.
-std::string InFolders(std::string message, const std::string& in, const std::string& out) {
-  for (const auto& [name, folder] : {std::pair<std::string, std::string>{"IN/", in + "/"}, {"OUT/", out + "/"}})
-    for (size_t at = message.find(name); at != std::string::npos; at = message.find(name, at + folder.size()))
-      message.replace(at, name.size(), folder);
-  return message;
-}
 
 // Each hostile input fails on its own with a message that names it, leaves
 // exactly the expected files in the output folder (no temporaries) and never

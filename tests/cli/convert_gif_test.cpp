@@ -33,11 +33,8 @@ using testing::RunConvert;
 using testing::TempFolder;
 using testing::kAddressSanitizer;
 using testing::kThreadSanitizer;
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::WriteBytes;
+using testing::kLenient;
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -69,8 +66,6 @@ Bytes WithBlocks(const Bytes& good, const Bytes& blocks) {
   return Concat({Bytes(good.begin(), good.begin() + static_cast<long>(at)), blocks,
                  Bytes(good.begin() + static_cast<long>(at), good.end())});
 }
-
-const std::string kLenient = " (written as far as it could be read, --lenient)";
 
 // Each damaged file fails with its reason and writes nothing; under
 // --lenient it converts and the reason is told. A damaged extension block is

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -108,5 +110,22 @@ inline void WriteBitmap(const std::string& path, int width, int height, unsigned
   }
   bitmap.SaveToFile(path);
 }
+
+// Writes `bytes` as the whole file.
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The message with "IN/" and "OUT/" standing for the two folders.
+inline std::string InFolders(std::string message, const std::string& in, const std::string& out) {
+  for (const auto& [name, folder] : {std::pair<std::string, std::string>{"IN/", in + "/"}, {"OUT/", out + "/"}})
+    for (size_t at = message.find(name); at != std::string::npos; at = message.find(name, at + folder.size()))
+      message.replace(at, name.size(), folder);
+  return message;
+}
+
+// What the converter adds to a damaged picture's warning under --lenient.
+inline const std::string kLenient = " (written as far as it could be read, --lenient)";
 
 }  // namespace mirelo::testing

@@ -41,11 +41,9 @@ using testing::PngFile;
 using testing::RunConvert;
 using testing::TempFolder;
 using testing::WriteBitmap;
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::WriteBytes;
+using testing::InFolders;
+using testing::kLenient;
 
 // A JPEG of 64 × 48 pixels of noise.
 std::vector<uint8_t> NoiseJpeg() {
@@ -130,14 +128,6 @@ std::vector<uint8_t> Rows(int count, uint8_t filter) {
   return rows;
 }
 
-// The message with "IN/" and "OUT/" standing for the two folders.
-std::string InFolders(std::string message, const std::string& in, const std::string& out) {
-  for (const auto& [name, folder] : {std::pair<std::string, std::string>{"IN/", in + "/"}, {"OUT/", out + "/"}})
-    for (size_t at = message.find(name); at != std::string::npos; at = message.find(name, at + folder.size()))
-      message.replace(at, name.size(), folder);
-  return message;
-}
-
 // Runs the converter as another user (nobody) where the test runs as root,
 // who would pass every permission check.
 std::string AsAnotherUser() { return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
@@ -146,8 +136,6 @@ std::string AsAnotherUser() { return ::geteuid() == 0 ? "setpriv --reuid=65534 -
 void OpenToAll(const std::string& path) { fs::permissions(path, fs::perms::all); }
 
 const std::string kEndedEarly = "the file ended early: the picture is incomplete";
-const std::string kLenient = " (written as far as it could be read, --lenient)";
-
 // One row per way a script could be misled: each damaged picture fails with
 // its reason and nothing is written (and converts, reported, under
 // --lenient); no input of the run is replaced; every path left out is named.

@@ -26,6 +26,14 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// The bytes an image or one of its items writes.
+template <typename Saved>
+Bytes Save(Saved& saved) {
+  TMemoryStream out;
+  saved.SaveToStream(out);
+  return Bytes(out.Bytes().begin(), out.Bytes().end());
+}
+
 // The message of what `fn` raises, or "(no error)".
 template <typename Fn>
 std::string ErrorOf(Fn&& fn) {

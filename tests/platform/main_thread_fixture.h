@@ -13,6 +13,10 @@
 
 namespace mirelo::testing {
 
+// Waits without limit: a step that never comes hangs the test, which the
+// runner's time-out reports.
+inline constexpr auto kForever = std::chrono::milliseconds::max();
+
 class MainThreadTest : public ::testing::Test {
  protected:
   void SetUp() override { MainThreadQueue().Open(); }

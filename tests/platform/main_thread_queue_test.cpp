@@ -21,13 +21,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::kForever;
 using testing::MainThreadTest;
 
 using MainThreadQueueTest = MainThreadTest;
 
-// Waits without limit: a step that never comes hangs the test, which the
-// runner's time-out reports.
-constexpr auto kForever = std::chrono::milliseconds::max();
 
 TEST_F(MainThreadQueueTest, WorkerStepsRunInOrderOnTheMainThreadWhileTheWorkerWaits) {
   constexpr int kWorkers = 3;

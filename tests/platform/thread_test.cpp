@@ -25,12 +25,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::FunctionThread;
+using testing::kForever;
 using testing::MainThreadTest;
 using testing::Milliseconds;
 
 using ThreadTest = MainThreadTest;
 
-constexpr auto kForever = std::chrono::milliseconds::max();
 
 // A run that sleeps on its own event until it is asked to stop, as a painter
 // waits out a frame's delay. Its wait has no limit: a stop that did not wake

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Rows(const QListWidget* list) {
+std::vector<std::string> ListRows(const QListWidget* list) {
   std::vector<std::string> rows;
   for (int row = 0; row < list->count(); ++row) rows.push_back(list->item(row)->text().trimmed().toStdString());
   return rows;
@@ -58,15 +58,15 @@ TEST_F(FolderDialogTest, PreparingPointsTheListsAtTheStartFolder) {
   EXPECT_EQ(dialog.SelectedFolder(), pics);
   EXPECT_EQ(dialog.DirListBox1->Directory(), pics);
   EXPECT_EQ(dialog.FileListBox1->Directory(), pics);
-  EXPECT_EQ(Rows(dialog.FileListBox1), (std::vector<std::string>{"a.jpg", "B.JPG"})) << "each file once";
-  EXPECT_EQ(Rows(dialog.DirListBox1).back(), "sub");
+  EXPECT_EQ(ListRows(dialog.FileListBox1), (std::vector<std::string>{"a.jpg", "B.JPG"})) << "each file once";
+  EXPECT_EQ(ListRows(dialog.DirListBox1).back(), "sub");
   EXPECT_EQ(dialog.DrvCmbBox1->Drive(), VolumeOf(pics, MountedVolumes()));
 
   // "." keeps the folder and answers nothing until the user does.
   dialog.PrepareDialog("title", ".", "*.bmp");
   EXPECT_EQ(dialog.SelectedFolder(), "");
   EXPECT_EQ(dialog.DirListBox1->Directory(), pics);
-  EXPECT_EQ(Rows(dialog.FileListBox1), (std::vector<std::string>{"c.bmp"}));
+  EXPECT_EQ(ListRows(dialog.FileListBox1), (std::vector<std::string>{"c.bmp"}));
 }
 
 TEST_F(FolderDialogTest, TheFileListFollowsTheTreeAndClicksPreview) {
@@ -78,7 +78,7 @@ TEST_F(FolderDialogTest, TheFileListFollowsTheTreeAndClicksPreview) {
   const int sub_row = dialog.DirListBox1->count() - 1;
   emit dialog.DirListBox1->itemActivated(dialog.DirListBox1->item(sub_row));
   EXPECT_EQ(dialog.DirListBox1->Directory(), pics + "/sub");
-  EXPECT_EQ(Rows(dialog.FileListBox1), (std::vector<std::string>{"deep.bmp"}));
+  EXPECT_EQ(ListRows(dialog.FileListBox1), (std::vector<std::string>{"deep.bmp"}));
 
   dialog.show();
   dialog.FileListBox1->setCurrentRow(0);
@@ -159,7 +159,7 @@ TEST_F(FolderDialogTest, MakeFolder) {
   dialog.bbtn_MakeDir->click();
   dialog.bbtn_MakeDir->click();
   EXPECT_TRUE(fs::is_directory(pics + "/新しいフォルダ"));
-  EXPECT_EQ(Rows(dialog.DirListBox1).back(), "新しいフォルダ");
+  EXPECT_EQ(ListRows(dialog.DirListBox1).back(), "新しいフォルダ");
   EXPECT_EQ(dialog.DirListBox1->Directory(), pics);
   dialog.bbtn_MakeDir->click();
   EXPECT_EQ(dialogs_.messages.size(), 2u);

@@ -13,19 +13,15 @@
 #include "platform/picture.h"
 #include "platform/stream.h"
 #include "tests/gif/giflib_reference.h"
+#include "tests/gif/model_test_support.h"
 #include "tests/support/bitmap_pixels.h"
 
 namespace mirelo {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
 using testing::PixelsOf;
-
-Bytes Save(TGIFImage& image) {
-  TMemoryStream out;
-  image.SaveToStream(out);
-  return Bytes(out.Bytes().begin(), out.Bytes().end());
-}
+using testing::Save;
 
 // Our reader reads the saved file back to frame 0's indices and colours.
 void ExpectReadsBack(TGIFImage& image, const std::string& what) {

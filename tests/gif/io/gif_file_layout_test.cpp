@@ -15,19 +15,8 @@ namespace {
 
 using testing::Bytes;
 using testing::Concat;
+using testing::Save;
 using testing::Text;
-
-Bytes Save(TGIFImage& image) {
-  TMemoryStream out;
-  image.SaveToStream(out);
-  return Bytes(out.Bytes().begin(), out.Bytes().end());
-}
-
-Bytes Save(TGIFItem& item) {
-  TMemoryStream out;
-  item.SaveToStream(out);
-  return Bytes(out.Bytes().begin(), out.Bytes().end());
-}
 
 // Appends a frame of the given size whose local table has `colors` entries
 // (entry i = (i, 2i, 3i)) and returns it.
