@@ -34,7 +34,8 @@ std::unique_ptr<TGIFImage> MakeAnimation() {
     auto frame = std::make_unique<TGIFSubImage>(image.get());
     frame->ResizeTo(0, 0, kWidth, kHeight);
     for (int c = 0; c < 256; ++c)
-      frame->LocalColors().AppendColor(RGB(static_cast<uint8_t>(c), static_cast<uint8_t>(c * 7 + f * 25), static_cast<uint8_t>(255 - c)));
+      frame->LocalColors().AppendColor(
+          RGB(static_cast<uint8_t>(c), static_cast<uint8_t>(c * 7 + f * 25), static_cast<uint8_t>(255 - c)));
     for (int y = 0; y < kHeight; ++y) {
       uint8_t* row = frame->ScanRow(y);
       for (int x = 0; x < kWidth; ++x) row[x] = static_cast<uint8_t>((x + y + 13 * f) & 0xFF);

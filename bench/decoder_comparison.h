@@ -25,7 +25,7 @@ namespace mirelo::bench {
 
 struct DecoderComparison {
   const char* extension;  // of the temporary file, e.g. ".png"
-  const char* ours;  // the sides' names for one decode in a fresh process
+  const char* ours;       // the sides' names for one decode in a fresh process
   const char* peer;
   const char* oursBenchmark;  // the benchmark functions the ratio compares
   const char* peerBenchmark;

@@ -37,7 +37,8 @@ TBitmap& PhotoBitmap() {
     RegisterBmpFormat();
     auto loaded = std::make_unique<TBitmap>();
     loaded->LoadFromFile(file);
-    if (loaded->Width() != kWidth || loaded->Height() != kHeight) throw EInvalidGraphic("not 4000 × 3000: " + std::string(file));
+    if (loaded->Width() != kWidth || loaded->Height() != kHeight)
+      throw EInvalidGraphic("not 4000 × 3000: " + std::string(file));
     return loaded;
   }();
   return *bitmap;
@@ -62,9 +63,8 @@ const std::vector<uint8_t>& CubeIndices() {
 }
 
 void ReportPixels(benchmark::State& state, int64_t output_bytes) {
-  state.counters["MP/s"] =
-      benchmark::Counter(static_cast<double>(kPixels) * static_cast<double>(state.iterations()) / 1e6,
-                         benchmark::Counter::kIsRate);
+  state.counters["MP/s"] = benchmark::Counter(
+      static_cast<double>(kPixels) * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
   state.counters["bytes"] = static_cast<double>(output_bytes);
 }
 
@@ -99,9 +99,9 @@ void BM_GiflibEncoder(benchmark::State& state) {
   const std::vector<uint8_t>& indices = CubeIndices();
   std::vector<GifColorType> colors(256);
   for (int i = 0; i < 216; ++i)
-    colors[static_cast<size_t>(i)] = GifColorType{static_cast<GifByteType>(51 * (i / 36)),
-                                                  static_cast<GifByteType>(51 * (i / 6 % 6)),
-                                                  static_cast<GifByteType>(51 * (i % 6))};
+    colors[static_cast<size_t>(i)] =
+        GifColorType{static_cast<GifByteType>(51 * (i / 36)), static_cast<GifByteType>(51 * (i / 6 % 6)),
+                     static_cast<GifByteType>(51 * (i % 6))};
   int64_t written = 0;
   for (auto _ : state) {
     MemoryOutput out;

@@ -103,7 +103,6 @@ void BM_ZlibFloor(benchmark::State& state) {
 BENCHMARK(BM_PngSave)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ZlibFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
-
 }  // namespace
 }  // namespace mirelo::bench
 

@@ -27,7 +27,6 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(texts::kInvalidBitmap); }
 
-
 // Widths and heights beyond this are refused outright: no real bitmap comes
 // near it, and a row buffer of such a width would be gigabytes even when the
 // image has no rows at all.
@@ -49,7 +48,7 @@ struct BmpHeader {
   uint16_t bit_count = 0;
   uint32_t compression = kRgb;
   uint32_t colors_used = 0;
-  bool core = false;  // OS/2 1.x: 3-byte colour table entries
+  bool core = false;                // OS/2 1.x: 3-byte colour table entries
   std::array<uint32_t, 4> masks{};  // red, green, blue, alpha
   bool has_masks = false;
 };
@@ -215,7 +214,8 @@ void ConvertBitFieldRows(const BmpHeader& h, std::span<const uint8_t> data, size
     for (int x = 0; x < image.width; ++x) {
       const uint8_t* p = row + static_cast<size_t>(x) * bytes_per_pixel;
       const uint32_t pixel = bytes_per_pixel == 2 ? LoadU16le(p) : LoadU32le(p);
-      quads[static_cast<size_t>(x)] = TRGBQuad{blue.Scale(pixel), green.Scale(pixel), red.Scale(pixel), alpha.Scale(pixel)};
+      quads[static_cast<size_t>(x)] =
+          TRGBQuad{blue.Scale(pixel), green.Scale(pixel), red.Scale(pixel), alpha.Scale(pixel)};
     }
     // `data` holds the rows in file order; the image keeps the same order.
     const int image_row = image.bottom_up ? image.height - 1 - y : y;
@@ -259,7 +259,13 @@ std::shared_ptr<TBitmapImage> ReadImage(StreamByteReader& stream, uint64_t map_f
     Invalid();  // embedded JPEG or PNG, Huffman, RLE24: not bitmaps we draw
   }
   switch (h.bit_count) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: Invalid();
   }
 

@@ -19,8 +19,8 @@ struct JpegEncoderSettings {
 };
 
 struct PngEncoderSettings {
-  TFilterSet filters = kDefaultFilterChoice;  // more than one: the writer chooses per row
-  uint8_t zlib_level = kDefaultZlibLevel;     // 0 … 9
+  TFilterSet filters = kDefaultFilterChoice;       // more than one: the writer chooses per row
+  uint8_t zlib_level = kDefaultZlibLevel;          // 0 … 9
   uint8_t interlace_kind = kDefaultInterlaceKind;  // 0 none, 1 Adam7
 };
 

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "core/conversion.h"
-#include "platform/text.h"
 #include "core/folder_handle.h"
+#include "platform/text.h"
 
 namespace mirelo {
 

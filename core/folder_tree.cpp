@@ -18,9 +18,9 @@ namespace {
 
 // File systems of the kernel's own, which hold no user files.
 constexpr const char* kKernelFileSystems[] = {
-    "proc",     "sysfs",     "devtmpfs",    "devpts",   "cgroup",   "cgroup2", "securityfs", "debugfs",
-    "tracefs",  "pstore",    "bpf",         "mqueue",   "hugetlbfs", "configfs", "fusectl",  "binfmt_misc",
-    "autofs",   "efivarfs",  "rpc_pipefs",  "nsfs",
+    "proc",    "sysfs",       "devtmpfs", "devpts",   "cgroup",     "cgroup2",   "securityfs",
+    "debugfs", "tracefs",     "pstore",   "bpf",      "mqueue",     "hugetlbfs", "configfs",
+    "fusectl", "binfmt_misc", "autofs",   "efivarfs", "rpc_pipefs", "nsfs",
 };
 
 bool IsKernelFileSystem(const std::string& type) {
@@ -30,8 +30,8 @@ bool IsKernelFileSystem(const std::string& type) {
 
 bool IsUnder(const std::string& path, const std::string& folder) {
   if (folder == "/") return !path.empty() && path[0] == '/';
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 // The mounts table writes blanks, tabs, newlines and backslashes as "\ooo".

@@ -29,7 +29,8 @@ void RotateImage(TPicture& pane, int angle) {
     for (TRGBQuad& pixel : row) pixel.reserved = 0;  // the display format has no fourth channel
     if (angle == 180) {
       auto* out = target_rows[static_cast<size_t>(h - 1 - y)];
-      for (int x = 0; x < w; ++x) std::memcpy(out + 4 * static_cast<size_t>(w - 1 - x), &row[static_cast<size_t>(x)], 4);
+      for (int x = 0; x < w; ++x)
+        std::memcpy(out + 4 * static_cast<size_t>(w - 1 - x), &row[static_cast<size_t>(x)], 4);
       continue;
     }
     const size_t column_offset = 4 * static_cast<size_t>(angle == 90 ? h - 1 - y : y);

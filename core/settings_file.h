@@ -18,7 +18,7 @@ inline constexpr const char* kProgramVersion = "1.70";
 struct WindowSettings {
   int32_t left = 0;
   int32_t top = 0;
-  std::vector<std::string> input_folders;   // most recent first
+  std::vector<std::string> input_folders;  // most recent first
   std::vector<std::string> output_folders;
 };
 

@@ -14,8 +14,8 @@ inline uint32_t LoadU32le(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 inline uint32_t LoadU32be(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) |
-         static_cast<uint32_t>(p[3]);
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 inline void StoreU16le(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);

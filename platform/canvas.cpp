@@ -35,7 +35,8 @@ void TCanvas::FillRect(const TRect& rect) {
   const TPixelFormat format = bitmap_.PixelFormat();
   std::vector<TRGBQuad> fill(static_cast<size_t>(right - left), TRGBQuad::FromColor(ColorToRGB(Brush.color)));
   NearestColorMapper mapper(bitmap_.ColorTable());
-  for (int y = top; y < bottom; ++y) EncodePixels(format, fill.data(), bitmap_.ScanLine(y), left, right - left, &mapper);
+  for (int y = top; y < bottom; ++y)
+    EncodePixels(format, fill.data(), bitmap_.ScanLine(y), left, right - left, &mapper);
   Changed();
 }
 
@@ -91,8 +92,8 @@ void TCanvas::Stretch(const TRect& dest_rect, const TBitmap& source, const TRect
     const int64_t sy = source_rect.top + FloorDiv((y - dest_rect.top) * src_h, dest_h);
     if (sy < 0 || sy >= src.height) continue;
     if (decoded_row != sy) {
-      DecodePixels(src.format, src.colors, src.Row(static_cast<int>(sy)), first_column,
-                   last_column - first_column + 1, source_row.data());
+      DecodePixels(src.format, src.colors, src.Row(static_cast<int>(sy)), first_column, last_column - first_column + 1,
+                   source_row.data());
       decoded_row = static_cast<int>(sy);
     }
     const uint8_t* mask_row = mask != nullptr && sy < mask->Height() ? mask->ScanLine(static_cast<int>(sy)) : nullptr;

@@ -35,13 +35,9 @@ struct TRGBQuad {
   uint8_t reserved = 0;
 
   constexpr TColor ToColor() const { return RGB(red, green, blue); }
-  static constexpr TRGBQuad FromColor(TColor c) {
-    return TRGBQuad{GetBValue(c), GetGValue(c), GetRValue(c), 0};
-  }
+  static constexpr TRGBQuad FromColor(TColor c) { return TRGBQuad{GetBValue(c), GetGValue(c), GetRValue(c), 0}; }
   // Red, green and blue in the order people write them.
-  static constexpr TRGBQuad FromRGB(uint8_t red, uint8_t green, uint8_t blue) {
-    return TRGBQuad{blue, green, red, 0};
-  }
+  static constexpr TRGBQuad FromRGB(uint8_t red, uint8_t green, uint8_t blue) { return TRGBQuad{blue, green, red, 0}; }
   friend constexpr bool operator==(const TRGBQuad&, const TRGBQuad&) = default;
 };
 

@@ -27,7 +27,8 @@ inline TRGBQuad ColorEntry(std::span<const TRGBQuad> table, size_t index) {
 
 // The first `count` entries (all of them when the table is shorter).
 inline TColorTable FirstEntries(std::span<const TRGBQuad> table, size_t count) {
-  return TColorTable(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(count < table.size() ? count : table.size()));
+  return TColorTable(table.begin(),
+                     table.begin() + static_cast<std::ptrdiff_t>(count < table.size() ? count : table.size()));
 }
 
 // Index of the entry closest to the colour (squared distance in RGB, the

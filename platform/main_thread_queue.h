@@ -116,8 +116,8 @@ class TMainThreadQueue {
 
   std::atomic<std::thread::id> main_thread_{};
   std::mutex mutex_;
-  std::condition_variable main_wake_;      // a call posted or the state changed
-  std::condition_variable waiter_done_;    // a Synchronize's step ran or was refused
+  std::condition_variable main_wake_;    // a call posted or the state changed
+  std::condition_variable waiter_done_;  // a Synchronize's step ran or was refused
   std::deque<Call> calls_;
   uint64_t changes_ = 0;  // counts posts and state changes, so no wake-up is lost
   bool open_ = false;

@@ -8,20 +8,33 @@ namespace {
 
 constexpr TRGBQuad Quad(uint8_t r, uint8_t g, uint8_t b) { return TRGBQuad::FromRGB(r, g, b); }
 
+// clang-format off: four colours to a row, as the tables are printed
 constexpr std::array<TRGBQuad, 20> kStaticColors = {{
-    Quad(0, 0, 0),       Quad(128, 0, 0),     Quad(0, 128, 0),     Quad(128, 128, 0),
-    Quad(0, 0, 128),     Quad(128, 0, 128),   Quad(0, 128, 128),   Quad(192, 192, 192),
-    Quad(192, 220, 192), Quad(166, 202, 240), Quad(255, 251, 240), Quad(160, 160, 164),
-    Quad(128, 128, 128), Quad(255, 0, 0),     Quad(0, 255, 0),     Quad(255, 255, 0),
-    Quad(0, 0, 255),     Quad(255, 0, 255),   Quad(0, 255, 255),   Quad(255, 255, 255),
+    Quad(0, 0, 0),       Quad(128, 0, 0),     Quad(0, 128, 0),     Quad(128, 128, 0),   Quad(0, 0, 128),
+    Quad(128, 0, 128),   Quad(0, 128, 128),   Quad(192, 192, 192), Quad(192, 220, 192), Quad(166, 202, 240),
+    Quad(255, 251, 240), Quad(160, 160, 164), Quad(128, 128, 128), Quad(255, 0, 0),     Quad(0, 255, 0),
+    Quad(255, 255, 0),   Quad(0, 0, 255),     Quad(255, 0, 255),   Quad(0, 255, 255),   Quad(255, 255, 255),
 }};
 
 constexpr std::array<TRGBQuad, 16> kVga = {{
-    Quad(0, 0, 0),       Quad(128, 0, 0),   Quad(0, 128, 0),   Quad(128, 128, 0),
-    Quad(0, 0, 128),     Quad(128, 0, 128), Quad(0, 128, 128), Quad(128, 128, 128),
-    Quad(192, 192, 192), Quad(255, 0, 0),   Quad(0, 255, 0),   Quad(255, 255, 0),
-    Quad(0, 0, 255),     Quad(255, 0, 255), Quad(0, 255, 255), Quad(255, 255, 255),
+    Quad(0, 0, 0),
+    Quad(128, 0, 0),
+    Quad(0, 128, 0),
+    Quad(128, 128, 0),
+    Quad(0, 0, 128),
+    Quad(128, 0, 128),
+    Quad(0, 128, 128),
+    Quad(128, 128, 128),
+    Quad(192, 192, 192),
+    Quad(255, 0, 0),
+    Quad(0, 255, 0),
+    Quad(255, 255, 0),
+    Quad(0, 0, 255),
+    Quad(255, 0, 255),
+    Quad(0, 255, 255),
+    Quad(255, 255, 255),
 }};
+// clang-format on
 
 constexpr std::array<TRGBQuad, 2> kMonochrome = {{Quad(0, 0, 0), Quad(255, 255, 255)}};
 

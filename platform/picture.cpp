@@ -9,8 +9,8 @@
 
 namespace mirelo {
 
-void TFileFormatsList::Add(const std::string& extension, const std::string& description,
-                           const std::string& class_name, TGraphicFactory factory) {
+void TFileFormatsList::Add(const std::string& extension, const std::string& description, const std::string& class_name,
+                           TGraphicFactory factory) {
   entries_.push_back(TFileFormat{LowerAscii(extension), description, class_name, std::move(factory)});
 }
 

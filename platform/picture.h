@@ -83,8 +83,7 @@ class TPicture : public TPersistent {
   static void RegisterFileFormat(const std::string& extension, const std::string& description,
                                  const std::string& class_name, TGraphicFactory factory);
   // Graphics of the class read the clipboard format (see clipboard_formats.h).
-  static void RegisterClipboardFormat(TClipboardFormat format, const std::string& class_name,
-                                      TGraphicFactory factory);
+  static void RegisterClipboardFormat(TClipboardFormat format, const std::string& class_name, TGraphicFactory factory);
   // Withdraws the class's file and clipboard formats.
   static void UnregisterGraphicClass(const std::string& class_name);
 

@@ -125,7 +125,9 @@ class TChunkIHDR : public TChunk {
   const uint8_t* PictureBits() const;
   uint8_t* PictureBits();
   // Image row y counted from the top.
-  const uint8_t* PictureRow(uint32_t y) const { return PictureBits() + static_cast<size_t>(Height - 1 - y) * row_stride_; }
+  const uint8_t* PictureRow(uint32_t y) const {
+    return PictureBits() + static_cast<size_t>(Height - 1 - y) * row_stride_;
+  }
   // Width × height alpha bytes, top row first; null unless colour type 4 or 6.
   const uint8_t* AlphaPlane() const { return alpha_plane_.get(); }
   uint8_t* AlphaPlane() { return alpha_plane_.get(); }

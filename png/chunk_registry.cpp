@@ -11,9 +11,8 @@ namespace {
 
 std::vector<const TChunkClass*>& Registry() {
   static std::vector<const TChunkClass*> registry{
-      &TChunkIEND::Class(), &TChunkIHDR::Class(), &TChunkIDAT::Class(), &TChunkPLTE::Class(),
-      &TChunkgAMA::Class(), &TChunktRNS::Class(), &TChunkpHYs::Class(), &TChunktIME::Class(),
-      &TChunktEXt::Class(), &TChunkzTXt::Class(),
+      &TChunkIEND::Class(), &TChunkIHDR::Class(), &TChunkIDAT::Class(), &TChunkPLTE::Class(), &TChunkgAMA::Class(),
+      &TChunktRNS::Class(), &TChunkpHYs::Class(), &TChunktIME::Class(), &TChunktEXt::Class(), &TChunkzTXt::Class(),
   };
   return registry;
 }

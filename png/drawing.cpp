@@ -20,7 +20,9 @@ namespace {
 // One channel of the source over the destination with alpha `a`, in
 // integers: (s·a + (255 − a)·d + 255) / 256, which gives d for a = 0 and s
 // for a = 255.
-inline uint8_t Blend(unsigned s, unsigned a, unsigned d) { return static_cast<uint8_t>((s * a + (255 - a) * d + 255) >> 8); }
+inline uint8_t Blend(unsigned s, unsigned a, unsigned d) {
+  return static_cast<uint8_t>((s * a + (255 - a) * d + 255) >> 8);
+}
 
 // The source pixels of a blended drawing: colour and alpha per picture
 // pixel, by the picture's layout.
@@ -35,7 +37,7 @@ class TBlendSource {
       alpha_[i] = transparency != nullptr ? transparency->AlphaValues[i] : 255;
       known_[i] = palette == nullptr || static_cast<int32_t>(i) < palette->EntryCount;
       colors_[i] = known_[i] ? TRGBQuad::FromColor(palette != nullptr ? palette->EntryColour(static_cast<int>(i))
-                                                                       : ColorEntry(header.PictureColors(), i).ToColor())
+                                                                      : ColorEntry(header.PictureColors(), i).ToColor())
                              : TRGBQuad{};
     }
   }
@@ -138,7 +140,8 @@ void TPNGObject::DrawAlphaBlended(TCanvas& canvas, TRect rect) const {
   for (int y = y0; y < y1; ++y) {
     const uint32_t sy = SourceIndex(y - rect.top, stretching, fy, height);
     const uint8_t* row = header.PictureRow(sy);
-    const uint8_t* alpha = header.AlphaPlane() != nullptr ? header.AlphaPlane() + static_cast<size_t>(sy) * width : nullptr;
+    const uint8_t* alpha =
+        header.AlphaPlane() != nullptr ? header.AlphaPlane() + static_cast<size_t>(sy) * width : nullptr;
     uint8_t* out = target.ScanLine(y);
     if (direct) {
       // 32-bit destinations (blue, green, red, unused) are blended in place.

@@ -42,8 +42,7 @@ TRowFilter::TRowFilter(TFilterSet choice, size_t max_row_bytes) : choice_(choice
     if (choice_.Contains(static_cast<TFilterType>(t))) candidates_[static_cast<size_t>(t)].resize(max_row_bytes);
 }
 
-TFilterType TRowFilter::Filter(const uint8_t* cur, const uint8_t* prev, size_t row_bytes, size_t step,
-                               uint8_t* out) {
+TFilterType TRowFilter::Filter(const uint8_t* cur, const uint8_t* prev, size_t row_bytes, size_t step, uint8_t* out) {
   TFilterType chosen = TFilterType::None;
   if (choice_.Single()) {
     while (!choice_.Contains(chosen)) chosen = static_cast<TFilterType>(static_cast<int>(chosen) + 1);

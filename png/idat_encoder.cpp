@@ -56,7 +56,8 @@ TIdatStreamWriter::~TIdatStreamWriter() {
 }
 
 void TIdatStreamWriter::Check(int result) const {
-  if (result != Z_OK && result != Z_STREAM_END) throw EPngError(png_texts::kCompressionFailed + png_texts::ZlibCodeText(result));
+  if (result != Z_OK && result != Z_STREAM_END)
+    throw EPngError(png_texts::kCompressionFailed + png_texts::ZlibCodeText(result));
 }
 
 void TIdatStreamWriter::Feed(std::span<const uint8_t> data) {

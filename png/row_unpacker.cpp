@@ -55,7 +55,8 @@ TRowUnpacker::TRowUnpacker(TChunkIHDR& header, const std::array<uint8_t, 256>& d
   for (unsigned b = 0; b < 256; ++b) {
     unsigned nibbles[4];
     for (unsigned k = 0; k < 4; ++k) nibbles[k] = WidenTwoBitSample((b >> (6 - 2 * k)) & 3u, color_type_);
-    widen_[b] = {static_cast<uint8_t>((nibbles[0] << 4) | nibbles[1]), static_cast<uint8_t>((nibbles[2] << 4) | nibbles[3])};
+    widen_[b] = {static_cast<uint8_t>((nibbles[0] << 4) | nibbles[1]),
+                 static_cast<uint8_t>((nibbles[2] << 4) | nibbles[3])};
   }
 }
 

@@ -38,8 +38,7 @@ TColor TPNGObject::TransparentColour() const {
       const uint8_t grey = ColorEntry(header.PictureColors(), index).red;
       return RGB(grey, grey, grey);
     }
-    case 2:
-      return RGB(DecodeLevels[key[sample]], DecodeLevels[key[2 + sample]], DecodeLevels[key[4 + sample]]);
+    case 2: return RGB(DecodeLevels[key[sample]], DecodeLevels[key[2 + sample]], DecodeLevels[key[4 + sample]]);
     case 3: {
       const TChunkPLTE* palette = chunks_.FindByClass<TChunkPLTE>();
       const size_t entries = std::min<size_t>(transparency->ChunkDataSize(), key.size());

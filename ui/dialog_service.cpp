@@ -16,7 +16,6 @@ namespace mirelo {
 
 namespace {
 
-
 // Message texts break lines with carriage returns; Qt's boxes want "\n".
 QString DisplayText(const std::string& text) {
   QString shown = ToQt(text);

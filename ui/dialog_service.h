@@ -21,8 +21,7 @@ class DialogService {
   virtual ~DialogService() = default;
 
   // A message box with an OK button only. Texts may break lines with "\r".
-  virtual void ShowMessage(QWidget* parent, const std::string& caption, const std::string& text,
-                           MessageIcon icon) = 0;
+  virtual void ShowMessage(QWidget* parent, const std::string& caption, const std::string& text, MessageIcon icon) = 0;
   // A one-line input box; cancel gives the empty text.
   virtual std::string InputBox(QWidget* parent, const std::string& caption, const std::string& prompt,
                                const std::string& default_text) = 0;

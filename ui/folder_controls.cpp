@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kIndentPerLevel = 2;  // blanks per tree level
 
-
 }  // namespace
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent), volumes_(MountedVolumes()) {

@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "ui/Pictra_f.h"
-#include "ui/dialog_service.h"
-#include "ui/main_thread_calls.h"
 #include "core/formats.h"
 #include "core/settings_file.h"
 #include "platform/display.h"
+#include "ui/Pictra_f.h"
+#include "ui/dialog_service.h"
+#include "ui/main_thread_calls.h"
 #include "ui/translation.h"
 
 int main(int argc, char* argv[]) {

@@ -1,8 +1,8 @@
 #include "gif/coding/gif_encoder.h"
 
 #include "gif/base/gif_exception.h"
-#include "platform/stream.h"
 #include "gif/coding/gif_records.h"
+#include "platform/stream.h"
 
 namespace mirelo {
 

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "gif/base/gif_exception.h"
+#include "gif/coding/gif_records.h"
 #include "gif/coding/lzw_codes.h"
 #include "platform/stream.h"
 #include "platform/stream_reader.h"
-#include "gif/coding/gif_records.h"
 
 namespace mirelo {
 

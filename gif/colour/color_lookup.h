@@ -43,9 +43,9 @@ class TNetscapeColorLookup final : public TColorLookup {
 
   static TMappedColor Map(uint8_t red, uint8_t green, uint8_t blue) {
     const unsigned r = Level(red), g = Level(green), b = Level(blue);
-    return TMappedColor{static_cast<uint8_t>(36 * r + 6 * g + b),
-                        TRGBQuad::FromRGB(static_cast<uint8_t>(51 * r), static_cast<uint8_t>(51 * g),
-                                          static_cast<uint8_t>(51 * b))};
+    return TMappedColor{
+        static_cast<uint8_t>(36 * r + 6 * g + b),
+        TRGBQuad::FromRGB(static_cast<uint8_t>(51 * r), static_cast<uint8_t>(51 * g), static_cast<uint8_t>(51 * b))};
   }
   static uint8_t Index(uint8_t red, uint8_t green, uint8_t blue) {
     return static_cast<uint8_t>(36 * Level(red) + 6 * Level(green) + Level(blue));

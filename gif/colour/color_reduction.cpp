@@ -62,13 +62,11 @@ bool ReduceWith(Lookup& lookup, uint8_t dither_kind, TDIBReader& reader, const T
     MapRows(lookup, reader, rows);
   } else if (dither_kind == 1) {
     TFloydSteinbergDitherer engine(reader.Width(), lookup);
-    DitherRows(engine, reader, rows, [&](uint8_t r, uint8_t g, uint8_t b) {
-      return engine.DitherPixelWith(lookup, r, g, b);
-    });
+    DitherRows(engine, reader, rows,
+               [&](uint8_t r, uint8_t g, uint8_t b) { return engine.DitherPixelWith(lookup, r, g, b); });
   } else {
     const auto engine = CreateDitherEngine(dither_kind, reader.Width(), lookup);
-    DitherRows(*engine, reader, rows,
-               [&](uint8_t r, uint8_t g, uint8_t b) { return engine->DitherPixel(r, g, b); });
+    DitherRows(*engine, reader, rows, [&](uint8_t r, uint8_t g, uint8_t b) { return engine->DitherPixel(r, g, b); });
   }
   return true;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "gif/base/gif_exception.h"
 #include "platform/exceptions.h"

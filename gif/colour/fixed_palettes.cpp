@@ -24,8 +24,8 @@ PaletteHandle CreateMonochromePalette() {
 }
 
 PaletteHandle CreateFourGrayPalette() {
-  return CreatePalette({TRGBQuad::FromRGB(0, 0, 0), TRGBQuad::FromRGB(128, 128, 128),
-                        TRGBQuad::FromRGB(192, 192, 192), TRGBQuad::FromRGB(255, 255, 255)});
+  return CreatePalette({TRGBQuad::FromRGB(0, 0, 0), TRGBQuad::FromRGB(128, 128, 128), TRGBQuad::FromRGB(192, 192, 192),
+                        TRGBQuad::FromRGB(255, 255, 255)});
 }
 
 PaletteHandle CreateHalftonePalette() { return HalftonePalette(); }

@@ -205,7 +205,8 @@ bool TGIFColorMap::SortEntriesByUsage() {
   if (!moved) return true;
 
   std::vector<uint8_t> mapping(static_cast<size_t>(n));
-  for (int p = 0; p < n; ++p) mapping[static_cast<size_t>(pairs[static_cast<size_t>(p)].index)] = static_cast<uint8_t>(p);
+  for (int p = 0; p < n; ++p)
+    mapping[static_cast<size_t>(pairs[static_cast<size_t>(p)].index)] = static_cast<uint8_t>(p);
   RemapPixels(mapping);
 
   // The entries in their new order, up to the first one no pixel uses.

@@ -139,15 +139,13 @@ uint8_t TGIFGraphicControlExtension::Disposal() const {
 
 void TGIFGraphicControlExtension::SetDisposal(uint8_t value) {
   const uint8_t kept = controlRecord.PackedFields() & static_cast<uint8_t>(~TGraphicControlRecord::kDisposalMask);
-  controlRecord.SetPackedFields(
-      static_cast<uint8_t>(kept | ((value & 7u) << TGraphicControlRecord::kDisposalShift)));
+  controlRecord.SetPackedFields(static_cast<uint8_t>(kept | ((value & 7u) << TGraphicControlRecord::kDisposalShift)));
 }
 
 // --- Plain Text Extension --------------------------------------------------
 
 const TGIFExtensionClass& TGIFTextExtension::StaticClass() {
-  static const TGIFExtensionClass cls{"TGIFTextExtension", &Create<TGIFTextExtension>,
-                                      &TGIFExtension::ResolveOwnClass};
+  static const TGIFExtensionClass cls{"TGIFTextExtension", &Create<TGIFTextExtension>, &TGIFExtension::ResolveOwnClass};
   return cls;
 }
 

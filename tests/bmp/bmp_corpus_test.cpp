@@ -70,52 +70,55 @@ TEST_P(GoodFiles, LoadWithFormatAndPixelsOfTheFile) {
 
 using enum TPixelFormat;
 
-INSTANTIATE_TEST_SUITE_P(
-    BmpSuite, GoodFiles,
-    ::testing::Values(
-        GoodCase{"g/pal1.bmp", pf1bit, 127, 64, "pal1.png", 0}, GoodCase{"g/pal1bg.bmp", pf1bit, 127, 64, "pal1bg.png", 0},
-        GoodCase{"g/pal1wb.bmp", pf1bit, 127, 64, "pal1.png", 0}, GoodCase{"g/pal4.bmp", pf4bit, 127, 64, "pal4.png", 0},
-        GoodCase{"g/pal4gs.bmp", pf4bit, 127, 64, "pal4gs.png", 0},
-        GoodCase{"g/pal4rle.bmp", pf4bit, 127, 64, "pal4.png", 0}, GoodCase{"g/pal8-0.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"g/pal8.bmp", pf8bit, 127, 64, "pal8.png", 0}, GoodCase{"g/pal8gs.bmp", pf8bit, 127, 64, "pal8gs.png", 0},
-        GoodCase{"g/pal8nonsquare.bmp", pf8bit, 127, 32, nullptr, 0},
-        GoodCase{"g/pal8os2.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"g/pal8rle.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"g/pal8topdown.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"g/pal8v4.bmp", pf8bit, 127, 64, "pal8.png", 0}, GoodCase{"g/pal8v5.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"g/pal8w124.bmp", pf8bit, 124, 61, "pal8w124.png", 0},
-        GoodCase{"g/pal8w125.bmp", pf8bit, 125, 62, "pal8w125.png", 0},
-        GoodCase{"g/pal8w126.bmp", pf8bit, 126, 63, "pal8w126.png", 0},
-        GoodCase{"g/rgb16-565.bmp", pf16bit, 127, 64, "rgb16-565.png", 1},
-        GoodCase{"g/rgb16-565pal.bmp", pf16bit, 127, 64, "rgb16-565.png", 1},
-        GoodCase{"g/rgb16.bmp", pf15bit, 127, 64, "rgb16.png", 1},
-        GoodCase{"g/rgb16bfdef.bmp", pf15bit, 127, 64, "rgb16.png", 1},
-        GoodCase{"g/rgb24.bmp", pf24bit, 127, 64, "rgb24.png", 0},
-        GoodCase{"g/rgb24pal.bmp", pf24bit, 127, 64, "rgb24.png", 0},
-        GoodCase{"g/rgb32.bmp", pf32bit, 127, 64, "rgb24.png", 0},
-        GoodCase{"g/rgb32bf.bmp", pf32bit, 127, 64, "rgb24.png", 0},
-        GoodCase{"g/rgb32bfdef.bmp", pf32bit, 127, 64, "rgb24.png", 0},
-        // Questionable files we read fully.
-        GoodCase{"q/pal1p1.bmp", pf1bit, 127, 64, "pal1p1.png", 0},
-        GoodCase{"q/pal2.bmp", pf4bit, 127, 64, "pal2.png", 0},
-        GoodCase{"q/pal2color.bmp", pf4bit, 127, 64, "pal2color.png", 0},
-        GoodCase{"q/pal8os2sp.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"q/pal8offs.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"q/pal8oversizepal.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"q/pal8os2v2.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"q/pal8os2v2-16.bmp", pf8bit, 127, 64, "pal8.png", 0},
-        GoodCase{"q/rgb16-231.bmp", pf24bit, 127, 64, "rgb16-231.png", 1},
-        GoodCase{"q/rgb32-xbgr.bmp", pf32bit, 127, 64, "rgb24.png", 0},
-        GoodCase{"q/rgb32h52.bmp", pf32bit, 127, 64, "rgb24.png", 0},
-        GoodCase{"q/rgb32-111110.bmp", pf32bit, 127, 64, "rgb24.png", 1},
-        // An absurd colours-used field: the table ends where the pixel data begin.
-        GoodCase{"b/badpalettesize.bmp", pf8bit, 127, 64, "pal8.png", 0}),
-    [](const ::testing::TestParamInfo<GoodCase>& info) {
-      std::string name = info.param.file;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(BmpSuite, GoodFiles,
+                         ::testing::Values(GoodCase{"g/pal1.bmp", pf1bit, 127, 64, "pal1.png", 0},
+                                           GoodCase{"g/pal1bg.bmp", pf1bit, 127, 64, "pal1bg.png", 0},
+                                           GoodCase{"g/pal1wb.bmp", pf1bit, 127, 64, "pal1.png", 0},
+                                           GoodCase{"g/pal4.bmp", pf4bit, 127, 64, "pal4.png", 0},
+                                           GoodCase{"g/pal4gs.bmp", pf4bit, 127, 64, "pal4gs.png", 0},
+                                           GoodCase{"g/pal4rle.bmp", pf4bit, 127, 64, "pal4.png", 0},
+                                           GoodCase{"g/pal8-0.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"g/pal8.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"g/pal8gs.bmp", pf8bit, 127, 64, "pal8gs.png", 0},
+                                           GoodCase{"g/pal8nonsquare.bmp", pf8bit, 127, 32, nullptr, 0},
+                                           GoodCase{"g/pal8os2.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"g/pal8rle.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"g/pal8topdown.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"g/pal8v4.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"g/pal8v5.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"g/pal8w124.bmp", pf8bit, 124, 61, "pal8w124.png", 0},
+                                           GoodCase{"g/pal8w125.bmp", pf8bit, 125, 62, "pal8w125.png", 0},
+                                           GoodCase{"g/pal8w126.bmp", pf8bit, 126, 63, "pal8w126.png", 0},
+                                           GoodCase{"g/rgb16-565.bmp", pf16bit, 127, 64, "rgb16-565.png", 1},
+                                           GoodCase{"g/rgb16-565pal.bmp", pf16bit, 127, 64, "rgb16-565.png", 1},
+                                           GoodCase{"g/rgb16.bmp", pf15bit, 127, 64, "rgb16.png", 1},
+                                           GoodCase{"g/rgb16bfdef.bmp", pf15bit, 127, 64, "rgb16.png", 1},
+                                           GoodCase{"g/rgb24.bmp", pf24bit, 127, 64, "rgb24.png", 0},
+                                           GoodCase{"g/rgb24pal.bmp", pf24bit, 127, 64, "rgb24.png", 0},
+                                           GoodCase{"g/rgb32.bmp", pf32bit, 127, 64, "rgb24.png", 0},
+                                           GoodCase{"g/rgb32bf.bmp", pf32bit, 127, 64, "rgb24.png", 0},
+                                           GoodCase{"g/rgb32bfdef.bmp", pf32bit, 127, 64, "rgb24.png", 0},
+                                           // Questionable files we read fully.
+                                           GoodCase{"q/pal1p1.bmp", pf1bit, 127, 64, "pal1p1.png", 0},
+                                           GoodCase{"q/pal2.bmp", pf4bit, 127, 64, "pal2.png", 0},
+                                           GoodCase{"q/pal2color.bmp", pf4bit, 127, 64, "pal2color.png", 0},
+                                           GoodCase{"q/pal8os2sp.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"q/pal8offs.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"q/pal8oversizepal.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"q/pal8os2v2.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"q/pal8os2v2-16.bmp", pf8bit, 127, 64, "pal8.png", 0},
+                                           GoodCase{"q/rgb16-231.bmp", pf24bit, 127, 64, "rgb16-231.png", 1},
+                                           GoodCase{"q/rgb32-xbgr.bmp", pf32bit, 127, 64, "rgb24.png", 0},
+                                           GoodCase{"q/rgb32h52.bmp", pf32bit, 127, 64, "rgb24.png", 0},
+                                           GoodCase{"q/rgb32-111110.bmp", pf32bit, 127, 64, "rgb24.png", 1},
+                                           // An absurd colours-used field: the table ends where the pixel data begin.
+                                           GoodCase{"b/badpalettesize.bmp", pf8bit, 127, 64, "pal8.png", 0}),
+                         [](const ::testing::TestParamInfo<GoodCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 struct BadCase {
   const char* file;
@@ -142,25 +145,24 @@ TEST_P(BadFiles, FailWithTheBitmapErrorUnlessHarmless) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BmpSuite, BadFiles,
-    ::testing::Values(BadCase{"b/badbitcount.bmp", false}, BadCase{"b/badbitssize.bmp", true},
-                      BadCase{"b/baddens1.bmp", true}, BadCase{"b/baddens2.bmp", true},
-                      BadCase{"b/badfilesize.bmp", true}, BadCase{"b/badheadersize.bmp", false},
-                      BadCase{"b/badpalettesize.bmp", true}, BadCase{"b/badplanes.bmp", false},
-                      BadCase{"b/badrle.bmp", false}, BadCase{"b/badrle4.bmp", false},
-                      BadCase{"b/badrle4bis.bmp", false}, BadCase{"b/badrle4ter.bmp", false},
-                      BadCase{"b/badrlebis.bmp", false}, BadCase{"b/badrleter.bmp", false},
-                      BadCase{"b/badwidth.bmp", false}, BadCase{"b/pal8badindex.bmp", true},
-                      BadCase{"b/reallybig.bmp", false}, BadCase{"b/rgb16-880.bmp", true},
-                      BadCase{"b/rletopdown.bmp", false}, BadCase{"b/shortfile.bmp", false},
-                      BadCase{"x/ba-bm.bmp", false}),
-    [](const ::testing::TestParamInfo<BadCase>& info) {
-      std::string name = info.param.file;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(BmpSuite, BadFiles,
+                         ::testing::Values(BadCase{"b/badbitcount.bmp", false}, BadCase{"b/badbitssize.bmp", true},
+                                           BadCase{"b/baddens1.bmp", true}, BadCase{"b/baddens2.bmp", true},
+                                           BadCase{"b/badfilesize.bmp", true}, BadCase{"b/badheadersize.bmp", false},
+                                           BadCase{"b/badpalettesize.bmp", true}, BadCase{"b/badplanes.bmp", false},
+                                           BadCase{"b/badrle.bmp", false}, BadCase{"b/badrle4.bmp", false},
+                                           BadCase{"b/badrle4bis.bmp", false}, BadCase{"b/badrle4ter.bmp", false},
+                                           BadCase{"b/badrlebis.bmp", false}, BadCase{"b/badrleter.bmp", false},
+                                           BadCase{"b/badwidth.bmp", false}, BadCase{"b/pal8badindex.bmp", true},
+                                           BadCase{"b/reallybig.bmp", false}, BadCase{"b/rgb16-880.bmp", true},
+                                           BadCase{"b/rletopdown.bmp", false}, BadCase{"b/shortfile.bmp", false},
+                                           BadCase{"x/ba-bm.bmp", false}),
+                         [](const ::testing::TestParamInfo<BadCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 // Every questionable file either loads to a sensible bitmap or fails with
 // the bitmap error; nothing else may happen.

@@ -17,32 +17,30 @@ namespace {
 using enum TPixelFormat;
 
 // File header + a 40-byte information header, then whatever the test appends.
-std::vector<uint8_t> InfoFile(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
-                              uint32_t colors_used, uint32_t tail_before_pixels) {
+std::vector<uint8_t> InfoFile(int32_t width, int32_t height, uint16_t bits, uint32_t compression, uint32_t colors_used,
+                              uint32_t tail_before_pixels) {
   std::vector<uint8_t> file;
   ByteWriter w(file);
   w.U8('B');
   w.U8('M');
-  w.U32le(0);                              // file size (unchecked)
-  w.U32le(0);                              // reserved
-  w.U32le(14 + 40 + tail_before_pixels);   // pixel offset
-  w.U32le(40);                             // header size
+  w.U32le(0);                             // file size (unchecked)
+  w.U32le(0);                             // reserved
+  w.U32le(14 + 40 + tail_before_pixels);  // pixel offset
+  w.U32le(40);                            // header size
   w.U32le(static_cast<uint32_t>(width));
   w.U32le(static_cast<uint32_t>(height));
-  w.U16le(1);                              // planes
+  w.U16le(1);  // planes
   w.U16le(bits);
   w.U32le(compression);
-  w.U32le(0);                              // image size
-  w.U32le(0);                              // x pixels per metre
-  w.U32le(0);                              // y pixels per metre
+  w.U32le(0);  // image size
+  w.U32le(0);  // x pixels per metre
+  w.U32le(0);  // y pixels per metre
   w.U32le(colors_used);
-  w.U32le(0);                              // colours important
+  w.U32le(0);  // colours important
   return file;
 }
 
-void Quad(std::vector<uint8_t>& file, uint8_t r, uint8_t g, uint8_t b) {
-  file.insert(file.end(), {b, g, r, 0});
-}
+void Quad(std::vector<uint8_t>& file, uint8_t r, uint8_t g, uint8_t b) { file.insert(file.end(), {b, g, r, 0}); }
 
 std::unique_ptr<TBitmap> LoadBytes(const std::vector<uint8_t>& bytes) {
   TSpanStream stream(bytes);
@@ -71,10 +69,10 @@ TEST(BmpReader, CoreHeaderWithShortThreeByteTable) {
   w.U32le(0);
   w.U32le(14 + 12 + 6);  // pixel offset after two 3-byte entries
   w.U32le(12);
-  w.U16le(3);  // width
-  w.U16le(2);  // height
-  w.U16le(1);  // planes
-  w.U16le(8);  // bits
+  w.U16le(3);                                   // width
+  w.U16le(2);                                   // height
+  w.U16le(1);                                   // planes
+  w.U16le(8);                                   // bits
   file.insert(file.end(), {0x00, 0x00, 0xFF});  // entry 0: blue, green, red → red
   file.insert(file.end(), {0xFF, 0x00, 0x00});  // entry 1: blue
   file.insert(file.end(), {1, 0, 1, 0});        // bottom row: blue red blue + pad
@@ -90,9 +88,9 @@ TEST(BmpReader, CoreHeaderWithShortThreeByteTable) {
 
 TEST(BmpReader, Rle8EscapesEndOfLineDeltaAndEndOfBitmap) {
   std::vector<uint8_t> file = InfoFile(4, 3, 8, /*RLE8*/ 1, 3, 12);
-  Quad(file, 0, 0, 0);        // 0 black
-  Quad(file, 255, 0, 0);      // 1 red
-  Quad(file, 0, 255, 0);      // 2 green
+  Quad(file, 0, 0, 0);    // 0 black
+  Quad(file, 255, 0, 0);  // 1 red
+  Quad(file, 0, 255, 0);  // 2 green
   file.insert(file.end(), {
                               1, 1,              // bottom row: one red,
                               0, 3, 2, 1, 2, 0,  // then an absolute run: green red green, padded
@@ -278,7 +276,8 @@ TEST(BmpWriter, RoundTripsEveryFormat) {
       TBitmap source(width, 3, pf24bit);
       for (int y = 0; y < 3; ++y)
         for (int x = 0; x < width; ++x)
-          source.SetPixel(x, y, RGB(static_cast<uint8_t>(x * 37), static_cast<uint8_t>(y * 90), static_cast<uint8_t>(x * y * 11)));
+          source.SetPixel(
+              x, y, RGB(static_cast<uint8_t>(x * 37), static_cast<uint8_t>(y * 90), static_cast<uint8_t>(x * y * 11)));
       source.SetPixelFormat(format);
       TMemoryStream stream;
       source.SaveToStream(stream);

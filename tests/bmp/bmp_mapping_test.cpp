@@ -3,11 +3,10 @@
 // rewritten or replaced while mapped leaves the complete old picture, and
 // every case that is not mapped is read with the same result.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -50,7 +49,6 @@ std::unique_ptr<TBitmap> Pattern(TPixelFormat format, unsigned seed) {
   }
   return bitmap;
 }
-
 
 bool Mapped(const TBitmap& bitmap) { return bitmap.Image().pixels.Mapped(); }
 
@@ -106,9 +104,18 @@ TEST_F(MappedBitmap, EditsGoToACopyAndNeverToTheFile) {
   const Edit edits[] = {
       {"pixel set", pf24bit, [](TBitmap& b) { b.SetPixel(3, 4, clRed); }},
       {"row written", pf32bit, [](TBitmap& b) { b.ScanLine(599)[0] ^= 0xFF; }},
-      {"drawn on", pf24bit, [](TBitmap& b) { b.Canvas().FillRect(TRect{0, 0, 10, 10}); }},
-      {"colour table changed", pf8bit, [](TBitmap& b) { b.SetColorTable({TRGBQuad{1, 2, 3, 0}}); }},
-      {"palette changed", pf4bit, [](TBitmap& b) { b.SetPalette(CreatePalette({TRGBQuad{9, 9, 9, 0}})); }},
+      {"drawn on", pf24bit,
+       [](TBitmap& b) {
+         b.Canvas().FillRect(TRect{0, 0, 10, 10});
+       }},
+      {"colour table changed", pf8bit,
+       [](TBitmap& b) {
+         b.SetColorTable({TRGBQuad{1, 2, 3, 0}});
+       }},
+      {"palette changed", pf4bit,
+       [](TBitmap& b) {
+         b.SetPalette(CreatePalette({TRGBQuad{9, 9, 9, 0}}));
+       }},
       {"format changed", pf24bit, [](TBitmap& b) { b.SetPixelFormat(pf8bit); }},
       {"resized", pf24bit, [](TBitmap& b) { b.SetSize(999, 600); }},
   };
@@ -136,7 +143,8 @@ TEST_F(MappedBitmap, AFileThatChangesWhileMappedLeavesTheCompleteOldPicture) {
     std::function<void(const std::string& path, const std::string& other)> apply;
   };
   const Change changes[] = {
-      {"truncated to nothing", [](const std::string& path, const std::string&) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+      {"truncated to nothing",
+       [](const std::string& path, const std::string&) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
       // Then the lease break reaches a process that is not the one waiting.
       {"truncated by another process",
        [](const std::string& path, const std::string&) {
@@ -237,23 +245,27 @@ TEST_F(MappedBitmap, WhatCannotBeMappedIsReadWithTheSamePixels) {
     std::function<std::shared_ptr<TBitmapImage>()> load;
   };
   const Case cases[] = {
-      {"not a file", [&] {
+      {"not a file",
+       [&] {
          TMemoryStream memory;
          memory.LoadFromFile(path);
          return ReadBmpImage(memory);
        }},
-      {"open for writing elsewhere, so not leased", [&] {
+      {"open for writing elsewhere, so not leased",
+       [&] {
          const int writer = ::open(path.c_str(), O_WRONLY);
          TFileStream stream(path, fmOpenRead);
          auto image = ReadBmpImage(stream);
          ::close(writer);
          return image;
        }},
-      {"grown after its headers were read", [&] {
+      {"grown after its headers were read",
+       [&] {
          GrowingFileStream stream(path);
          return ReadBmpImage(stream);
        }},
-      {"rows below the threshold", [&] {
+      {"rows below the threshold",
+       [&] {
          TFileStream stream(path, fmOpenRead);
          return ReadBmpImage(stream, uint64_t{1} << 40);
        }},

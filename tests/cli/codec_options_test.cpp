@@ -70,10 +70,10 @@ std::vector<uint8_t> FilterBytes(const std::vector<uint8_t>& raw, uint32_t width
   struct Pass {
     uint32_t x0, y0, dx, dy;
   };
-  const std::vector<Pass> passes =
-      interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
-                 : std::vector<Pass>{{0, 0, 1, 1}};
+  const std::vector<Pass> passes = interlaced
+                                       ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                       : std::vector<Pass>{{0, 0, 1, 1}};
   std::vector<uint8_t> filters;
   size_t at = 0;
   for (const Pass& pass : passes) {
@@ -150,8 +150,7 @@ TEST(PngOptions, FilterBytesLevelAndInterlaceAsLibpngAndOurReaderSeeThem) {
     const std::vector<uint8_t> compressed = testing::JoinedImageData(testing::SplitChunks(file));
     ASSERT_GE(compressed.size(), 2u);
     EXPECT_EQ(compressed[1] >> 6, c.flevel);
-    const std::vector<uint8_t> filters =
-        FilterBytes(testing::Inflate(compressed), kWidth, kHeight, 3, c.interlaced);
+    const std::vector<uint8_t> filters = FilterBytes(testing::Inflate(compressed), kWidth, kHeight, 3, c.interlaced);
     const std::set<uint8_t> used(filters.begin(), filters.end());
     if (c.filters.size() == 1) {
       EXPECT_EQ(used, c.filters);
@@ -165,7 +164,6 @@ TEST(PngOptions, FilterBytesLevelAndInterlaceAsLibpngAndOurReaderSeeThem) {
     }
   }
 }
-
 
 // Colours as the tests compare them.
 using ColorSet = std::vector<TColor>;
@@ -203,8 +201,8 @@ ColorSet Halftone() {
 }
 ColorSet Greys(std::initializer_list<int> levels) {
   ColorSet greys;
-  for (int level : levels) greys.push_back(RGB(static_cast<uint8_t>(level), static_cast<uint8_t>(level),
-                                                static_cast<uint8_t>(level)));
+  for (int level : levels)
+    greys.push_back(RGB(static_cast<uint8_t>(level), static_cast<uint8_t>(level), static_cast<uint8_t>(level)));
   return greys;
 }
 
@@ -265,7 +263,7 @@ TEST(GifOptions, EachReductionMethodsPaletteAndIndicesAsGiflibReadsThem) {
   struct Case {
     std::string options;
     Mapping mapping;
-    ColorSet palette;  // colours the written table must hold
+    ColorSet palette;    // colours the written table must hold
     size_t most_colors;  // the most colours the pixels may use
   };
   const Case cases[] = {

@@ -29,18 +29,18 @@ namespace mirelo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
 using testing::kAddressSanitizer;
+using testing::TempFolder;
 
 using testing::ChildEnd;
 using testing::CommandRun;
 using testing::FilesIn;
+using testing::InFolders;
 using testing::RunConvert;
 using testing::SpawnConvert;
 using testing::WaitForChild;
 using testing::WriteBitmap;
 using testing::WriteBytes;
-using testing::InFolders;
 
 // A JPEG of 64 × 48 pixels of noise, cut after half of its bytes.
 std::vector<uint8_t> HalfAJpeg() {

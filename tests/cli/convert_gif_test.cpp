@@ -29,12 +29,12 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using testing::CommandRun;
 using testing::FilesIn;
+using testing::kAddressSanitizer;
+using testing::kLenient;
+using testing::kThreadSanitizer;
 using testing::RunConvert;
 using testing::TempFolder;
-using testing::kAddressSanitizer;
-using testing::kThreadSanitizer;
 using testing::WriteBytes;
-using testing::kLenient;
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -197,8 +197,8 @@ TEST(ConvertGif, FourZeroFrameBombsStayUnderTheMemoryLimit) {
   for (int i = 1; i <= 4; ++i) WriteBytes(in / ("bomb" + std::to_string(i) + ".gif"), bomb);
   int status = 0;
   // The frames of width 0 warn: only --lenient converts them.
-  const std::vector<std::string> arguments = {"--lenient",      "--to", "bmp", "--include", "*.gif",    "-j",
-                                              "4",              "--memory-limit", "1G", "-o", out.Path(), in.Path()};
+  const std::vector<std::string> arguments = {"--lenient", "--to",           "bmp", "--include", "*.gif",    "-j",
+                                              "4",         "--memory-limit", "1G",  "-o",        out.Path(), in.Path()};
   const long peak_kb = PeakMemoryOfConvert(arguments, status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(FilesIn(out.Path()).size(), 4u);

@@ -38,9 +38,9 @@ TEST(ConvertTree, WithoutOptionsEveryKindIsByteForByteTheWindowsFile) {
     bool gray;
   };
   const Case cases[] = {
-      {"rgb24.bmp", kConvKindJpeg, "jpg", 0, false},  {"pal8.bmp", kConvKindJpeg, "jpg", 90, true},
-      {"rgb24.bmp", kConvKindPng, "png", 0, false},   {"pal4.bmp", kConvKindPng, "png", 270, false},
-      {"rgb24.bmp", kConvKindGif, "gif", 0, false},   {"pal8.bmp", kConvKindGif, "gif", 0, false},
+      {"rgb24.bmp", kConvKindJpeg, "jpg", 0, false},      {"pal8.bmp", kConvKindJpeg, "jpg", 90, true},
+      {"rgb24.bmp", kConvKindPng, "png", 0, false},       {"pal4.bmp", kConvKindPng, "png", 270, false},
+      {"rgb24.bmp", kConvKindGif, "gif", 0, false},       {"pal8.bmp", kConvKindGif, "gif", 0, false},
       {"rgb16-565.bmp", kConvKindGif, "gif", 180, false},
   };
   RegisterImageFormats();
@@ -121,13 +121,12 @@ TEST_F(Tree, RecursionMirrorsTheFoldersUnderTheOutputFolder) {
   // Each output came from the input of the same place.
   TempFolder out;
   ASSERT_EQ(RunConvert("--to png -r -o " + out.Path() + " " + in_.Path()).status, 0);
-  const std::pair<const char*, int> widths[] = {{"a.png", 3},   {"x/a.png", 4}, {"x/deep/a.png", 5},
+  const std::pair<const char*, int> widths[] = {{"a.png", 3},        {"x/a.png", 4}, {"x/deep/a.png", 5},
                                                 {"x/deep/b.png", 6}, {"y/a.png", 7}, {"y/pic.png.png", 8}};
   for (const auto& [path, width] : widths) EXPECT_EQ(WidthOf(out / path), width) << path;
   // The output folder inside the tree is not an input of a later run.
   ASSERT_EQ(RunConvert("--to png -r -o " + in_ / "x" + " " + in_.Path()).status, 0);
-  ASSERT_EQ(RunConvert("--to png -r --include '*.png' --include '*.bmp' -o " + in_ / "x" + " " + in_.Path()).status,
-            0);
+  ASSERT_EQ(RunConvert("--to png -r --include '*.png' --include '*.bmp' -o " + in_ / "x" + " " + in_.Path()).status, 0);
   EXPECT_FALSE(fs::exists(in_ / "x/x"));
   UnregisterImageFormats();
 }

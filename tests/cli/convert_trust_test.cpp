@@ -37,13 +37,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CommandRun;
 using testing::FilesIn;
+using testing::InFolders;
+using testing::kLenient;
 using testing::PngFile;
 using testing::RunConvert;
 using testing::TempFolder;
 using testing::WriteBitmap;
 using testing::WriteBytes;
-using testing::InFolders;
-using testing::kLenient;
 
 // A JPEG of 64 × 48 pixels of noise.
 std::vector<uint8_t> NoiseJpeg() {

@@ -1,13 +1,12 @@
 // The help text, the manual page and the bash completion, which are all made
 // from the option table.
-#include "cli/manual.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "cli/manual.h"
 #include "cli/option_table.h"
 #include "cli/options.h"
 #include "tests/support/temp_folder.h"

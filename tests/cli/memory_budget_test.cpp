@@ -15,9 +15,9 @@ namespace {
 
 TEST(MemoryBudget, SizesWithUnits) {
   const std::pair<const char*, uint64_t> good[] = {
-      {"65536", 65536},         {"512K", 512u << 10},     {"512k", 512u << 10},          {"512M", 512u << 20},
-      {"2G", uint64_t{2} << 30}, {"2GiB", uint64_t{2} << 30}, {"2gb", uint64_t{2} << 30}, {"1.5G", uint64_t{3} << 29},
-      {"1T", uint64_t{1} << 40},
+      {"65536", 65536},           {"512K", 512u << 10},        {"512k", 512u << 10},
+      {"512M", 512u << 20},       {"2G", uint64_t{2} << 30},   {"2GiB", uint64_t{2} << 30},
+      {"2gb", uint64_t{2} << 30}, {"1.5G", uint64_t{3} << 29}, {"1T", uint64_t{1} << 40},
   };
   for (const auto& [text, bytes] : good) EXPECT_EQ(ParseByteSize(text), bytes) << text;
   for (const char* bad : {"", "0", "0M", "G", "-1G", "2X", "2 G", "2Gx", "1e3", "0x10", "99999999999T", " 2G", "nan"})

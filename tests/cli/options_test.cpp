@@ -16,9 +16,10 @@ namespace mirelo::cli {
 namespace {
 
 TEST(Options, ParsesEveryGeneralOption) {
-  const Options o = ParseOptions({"--to", "jpg", "--rotate", "270", "--gray", "-j", "3", "--memory-limit", "2G", "-r",
-                                  "--include", "*.png", "--include", "*.GIF", "--no-clobber", "--dry-run", "-v", "-o",
-                                  "/out", "a.bmp", "dir"});
+  const Options o =
+      ParseOptions({"--to",           "jpg",       "--rotate", "270",       "--gray", "-j",        "3",
+                    "--memory-limit", "2G",        "-r",       "--include", "*.png",  "--include", "*.GIF",
+                    "--no-clobber",   "--dry-run", "-v",       "-o",        "/out",   "a.bmp",     "dir"});
   EXPECT_EQ(o.format, OutputFormat::kJpeg);
   EXPECT_EQ(o.angle, 270);
   EXPECT_TRUE(o.grayscale);
@@ -73,7 +74,8 @@ TEST(Options, CodecSettingsByName) {
   };
   const Case cases[] = {
       {{"--quality", "1"}, "jpg", [](const EncoderSettings& e) { EXPECT_EQ(e.jpeg.quality, 1); }},
-      {{"--quality=100", "--progressive"}, "jpeg",
+      {{"--quality=100", "--progressive"},
+       "jpeg",
        [](const EncoderSettings& e) {
          EXPECT_EQ(e.jpeg.quality, 100);
          EXPECT_TRUE(e.jpeg.progressive);
@@ -81,32 +83,42 @@ TEST(Options, CodecSettingsByName) {
       {{"--filter", "none"}, "png", [](const EncoderSettings& e) { EXPECT_EQ(e.png.filters, TFilterSet{None}); }},
       {{"--filter", "Paeth"}, "png", [](const EncoderSettings& e) { EXPECT_EQ(e.png.filters, TFilterSet{Paeth}); }},
       {{"--filter", "adaptive"}, "png", [](const EncoderSettings& e) { EXPECT_EQ(e.png.filters, TFilterSet::All()); }},
-      {{"--filter", "up,average"}, "png",
-       [](const EncoderSettings& e) { EXPECT_EQ(e.png.filters, (TFilterSet{Up, Average})); }},
-      {{"--level", "0", "--interlace"}, "png",
+      {{"--filter", "up,average"},
+       "png",
+       [](const EncoderSettings& e) {
+         EXPECT_EQ(e.png.filters, (TFilterSet{Up, Average}));
+       }},
+      {{"--level", "0", "--interlace"},
+       "png",
        [](const EncoderSettings& e) {
          EXPECT_EQ(e.png.zlib_level, 0);
          EXPECT_EQ(e.png.interlace_kind, 1);
        }},
       {{"--level", "9"}, "png", [](const EncoderSettings& e) { EXPECT_EQ(e.png.zlib_level, 9); }},
-      {{"--reduce", "none"}, "gif",
+      {{"--reduce", "none"},
+       "gif",
        [](const EncoderSettings& e) {
          EXPECT_EQ(e.gif.reduction_method, 0);
          EXPECT_FALSE(e.gif.reduce_paletted);  // nothing to reduce: a colour table is kept
        }},
-      {{"--reduce", "mono", "--dither", "jarvis"}, "gif",
+      {{"--reduce", "mono", "--dither", "jarvis"},
+       "gif",
        [](const EncoderSettings& e) {
          EXPECT_EQ(e.gif.reduction_method, 4);
          EXPECT_EQ(e.gif.dither_kind, 4);
          EXPECT_TRUE(e.gif.reduce_paletted);
        }},
-      {{"--reduce", "optimized", "--colors", "16"}, "gif",
+      {{"--reduce", "optimized", "--colors", "16"},
+       "gif",
        [](const EncoderSettings& e) {
          EXPECT_EQ(e.gif.reduction_method, 7);
          EXPECT_EQ(e.gif.reduction_depth, 4);
        }},
-      {{"--reduce=octree", "--colours=2"}, "gif", [](const EncoderSettings& e) { EXPECT_EQ(e.gif.reduction_depth, 1); }},
-      {{"--dither", "stevenson-arce"}, "gif",
+      {{"--reduce=octree", "--colours=2"},
+       "gif",
+       [](const EncoderSettings& e) { EXPECT_EQ(e.gif.reduction_depth, 1); }},
+      {{"--dither", "stevenson-arce"},
+       "gif",
        [](const EncoderSettings& e) {
          EXPECT_EQ(e.gif.reduction_method, 6);  // the default palette, now for every picture
          EXPECT_EQ(e.gif.dither_kind, 5);
@@ -160,8 +172,10 @@ TEST(Options, RefusesWhatItCannotDoAndSaysWhy) {
        "--colors expects a power of two from 2 to 256 (2, 4, 8, 16, 32, 64, 128, 256), not '100'"},
       {{"--to", "gif", "--reduce", "optimized", "--colors", "1", "-o", "o", "a"}, "not '1'"},
       // Options of another output kind.
-      {{"--to", "png", "--quality", "80", "-o", "o", "a"}, "--quality applies to JPEG (--to jpg) only, not to --to png"},
-      {{"--to", "gif", "--progressive", "-o", "o", "a"}, "--progressive applies to JPEG (--to jpg) only, not to --to gif"},
+      {{"--to", "png", "--quality", "80", "-o", "o", "a"},
+       "--quality applies to JPEG (--to jpg) only, not to --to png"},
+      {{"--to", "gif", "--progressive", "-o", "o", "a"},
+       "--progressive applies to JPEG (--to jpg) only, not to --to gif"},
       {{"--grey", "--to", "png", "-o", "o", "a"}, "--gray applies to JPEG (--to jpg) only, not to --to png"},
       {{"--to", "jpg", "--filter", "up", "-o", "o", "a"}, "--filter applies to PNG (--to png) only, not to --to jpg"},
       {{"--to", "bmp", "--interlace", "-o", "o", "a"}, "--interlace applies to PNG (--to png) only, not to --to bmp"},

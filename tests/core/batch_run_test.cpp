@@ -42,14 +42,25 @@ TEST(BatchRun, ConvertsTheCheckedRowsInOrderWithProgress) {
   host.rows = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"};
   host.checked = {0, 2, 4};
   RunBatch(host);
+  // clang-format off: one file's steps to a row
   const std::vector<std::string> want = {
       "lock",
-      "load /in/a.bmp", "convert a.bmp", "show /out/a.bmp.jpg", "status 画像の一括変換中.. (1/3)",
-      "load /in/c.bmp", "convert c.bmp", "show /out/c.bmp.jpg", "status 画像の一括変換中.. (2/3)",
-      "load /in/e.bmp", "convert e.bmp", "show /out/e.bmp.jpg", "status 画像の一括変換中.. (3/3)",
+      "load /in/a.bmp",
+      "convert a.bmp",
+      "show /out/a.bmp.jpg",
+      "status 画像の一括変換中.. (1/3)",
+      "load /in/c.bmp",
+      "convert c.bmp",
+      "show /out/c.bmp.jpg",
+      "status 画像の一括変換中.. (2/3)",
+      "load /in/e.bmp",
+      "convert e.bmp",
+      "show /out/e.bmp.jpg",
+      "status 画像の一括変換中.. (3/3)",
       "status 画像の一括変換が終了しました",
       "unlock",
   };
+  // clang-format on
   EXPECT_EQ(host.log, want);
 }
 
@@ -67,8 +78,15 @@ TEST(BatchRun, AFileNotWrittenIsNotCounted) {
   host.not_written = {"a.bmp"};
   RunBatch(host);
   const std::vector<std::string> want = {
-      "lock", "load /in/a.bmp", "convert a.bmp", "load /in/b.bmp", "convert b.bmp", "show /out/b.bmp.jpg",
-      "status 画像の一括変換中.. (1/2)", "status 画像の一括変換が終了しました", "unlock",
+      "lock",
+      "load /in/a.bmp",
+      "convert a.bmp",
+      "load /in/b.bmp",
+      "convert b.bmp",
+      "show /out/b.bmp.jpg",
+      "status 画像の一括変換中.. (1/2)",
+      "status 画像の一括変換が終了しました",
+      "unlock",
   };
   EXPECT_EQ(host.log, want);
 }
@@ -80,7 +98,7 @@ TEST(BatchRun, AnErrorEndsTheRunAndUnlocksTheButtons) {
   host.failing_load = "/in/b.bmp";
   EXPECT_THROW(RunBatch(host), EInvalidGraphic);
   const std::vector<std::string> want = {
-      "lock", "load /in/a.bmp", "convert a.bmp", "show /out/a.bmp.jpg", "status 画像の一括変換中.. (1/3)",
+      "lock",           "load /in/a.bmp", "convert a.bmp", "show /out/a.bmp.jpg", "status 画像の一括変換中.. (1/3)",
       "load /in/b.bmp", "unlock",
   };
   EXPECT_EQ(host.log, want);

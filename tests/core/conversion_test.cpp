@@ -1,7 +1,5 @@
 // Single-file conversion: names, the output file's life cycle, and the JPEG
 // routine end to end.
-#include "core/conversion.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/conversion.h"
 #include "core/formats.h"
 #include "core/temporary_files.h"
 #include "jpeg/jpeg_image.h"

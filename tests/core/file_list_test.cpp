@@ -25,10 +25,10 @@ TEST(FileMask, PatternsMatchWithoutRegardToCase) {
     bool matches;
   };
   const Case cases[] = {
-      {"photo.bmp", "*.bmp", true},    {"PHOTO.BMP", "*.bmp", true},      {"photo.bmpx", "*.bmp", false},
-      {"photo.jpg", "*.bmp", false},   {"a.JPG", "*.jpg;*.JPG", true},    {"a.png", "*.jpg;*.png", true},
-      {"a.gif", "*.jpg;;*.png", false}, {"README", "*.*", true},          {"a.b.c", "*.*", true},
-      {"x1.bmp", "x?.bmp", true},      {"x12.bmp", "x?.bmp", false},      {"a.bmp", "", false},
+      {"photo.bmp", "*.bmp", true},     {"PHOTO.BMP", "*.bmp", true},   {"photo.bmpx", "*.bmp", false},
+      {"photo.jpg", "*.bmp", false},    {"a.JPG", "*.jpg;*.JPG", true}, {"a.png", "*.jpg;*.png", true},
+      {"a.gif", "*.jpg;;*.png", false}, {"README", "*.*", true},        {"a.b.c", "*.*", true},
+      {"x1.bmp", "x?.bmp", true},       {"x12.bmp", "x?.bmp", false},   {"a.bmp", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
 }

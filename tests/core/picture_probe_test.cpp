@@ -1,13 +1,12 @@
 // Probing a picture's decoded size from its header: fixtures made here for
 // each format's fields, and the public corpora checked against what the
 // decoders actually hold (or, for GIF, what the reader reads).
-#include "core/picture_probe.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/formats.h"
+#include "core/picture_probe.h"
 #include "gif/gifimage.h"
 #include "jpeg/jpeg_image.h"
 #include "platform/bitmap.h"

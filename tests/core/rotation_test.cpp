@@ -28,7 +28,8 @@ void Fill(TPicture& pane, const std::vector<std::string>& rows, TPixelFormat for
   bitmap.SetPixelFormat(format);
   bitmap.SetSize(rows.empty() ? 0 : static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
   for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) bitmap.SetPixel(static_cast<int>(x), static_cast<int>(y), Letter(rows[y][x]));
+    for (size_t x = 0; x < rows[y].size(); ++x)
+      bitmap.SetPixel(static_cast<int>(x), static_cast<int>(y), Letter(rows[y][x]));
 }
 
 TEST(RotateImage, TurnsClockwiseIntoTheDisplayFormat) {

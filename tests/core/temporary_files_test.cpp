@@ -1,6 +1,4 @@
 // The registry of temporary files in flight, and outputs written unnamed.
-#include "core/temporary_files.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <regex>
 #include <vector>
 
+#include "core/temporary_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace mirelo {

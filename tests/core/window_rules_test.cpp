@@ -1,10 +1,9 @@
 // The main window's rules that need no window: masks, folders of chosen
 // files, message texts and the status text after a folder change.
-#include "core/window_rules.h"
-
 #include <gtest/gtest.h>
 
 #include "core/conversion.h"
+#include "core/window_rules.h"
 #include "core/window_texts.h"
 
 namespace mirelo {

@@ -2,11 +2,11 @@
 // GIF images until the codec withdraws, and the clipboard carries GIF files
 // under "GIF Image" beside the picture's bitmap.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "gif/gifimage.h"
 #include "platform/bitmap.h"
@@ -34,8 +34,8 @@ class GIFRegistration : public ::testing::Test {
   }
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = folder_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 

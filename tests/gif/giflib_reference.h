@@ -29,7 +29,7 @@ struct ReferenceFrame {
 
 struct ReferenceGif {
   bool ok = false;
-  std::string error;  // giflib's error text when decoding failed
+  std::string error;    // giflib's error text when decoding failed
   std::string version;  // "87a" or "89a"
   int screen_width = 0;
   int screen_height = 0;

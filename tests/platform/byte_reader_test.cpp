@@ -69,8 +69,19 @@ TYPED_TEST(ByteReaderTest, ExactReadsRaiseTheChosenErrorWhenTheDataEnd) {
       {"U8 at the end", {}, [](Reader& in) { in.U8(); }, "reader"},
       {"U16le with one byte", {1}, [](Reader& in) { in.U16le(); }, "reader"},
       {"U32be with three bytes", {1, 2, 3}, [](Reader& in) { in.U32be(); }, "reader"},
-      {"ReadExact of three with two", {1, 2}, [](Reader& in) { uint8_t b[3]; in.ReadExact(b, 3); }, "reader"},
-      {"ReadExact with its own error", {1, 2}, [](Reader& in) { uint8_t b[3]; in.ReadExact(b, 3, &RaiseCallError); },
+      {"ReadExact of three with two",
+       {1, 2},
+       [](Reader& in) {
+         uint8_t b[3];
+         in.ReadExact(b, 3);
+       },
+       "reader"},
+      {"ReadExact with its own error",
+       {1, 2},
+       [](Reader& in) {
+         uint8_t b[3];
+         in.ReadExact(b, 3, &RaiseCallError);
+       },
        "call"},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The folder of a file's path, as the window takes it from a chosen file and
 // the file writers put their temporary files beside a target.
-#include "platform/file_path.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/file_path.h"
 
 namespace mirelo {
 namespace {

@@ -37,10 +37,20 @@ TEST(IniInteger, ReadsDecimalAndBothHexadecimalForms) {
     int32_t value;
   };
   const Case cases[] = {
-      {"0x20", true, 32}, {"0X1f", true, 31},   {"$20", true, 32},       {"-15", true, -15},
-      {"+7", true, 7},    {"  42", true, 42},   {"abc", false, 0},       {"0x", false, 0},
-      {"", false, 0},     {"12a", false, 0},    {"2147483647", true, 2147483647},
-      {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN}, {"0xFFFFFFFF", true, -1},
+      {"0x20", true, 32},
+      {"0X1f", true, 31},
+      {"$20", true, 32},
+      {"-15", true, -15},
+      {"+7", true, 7},
+      {"  42", true, 42},
+      {"abc", false, 0},
+      {"0x", false, 0},
+      {"", false, 0},
+      {"12a", false, 0},
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},
+      {"-2147483648", true, INT32_MIN},
+      {"0xFFFFFFFF", true, -1},
   };
   for (const Case& c : cases) {
     int32_t value = 0;

@@ -26,7 +26,6 @@ using testing::MainThreadTest;
 
 using MainThreadQueueTest = MainThreadTest;
 
-
 TEST_F(MainThreadQueueTest, WorkerStepsRunInOrderOnTheMainThreadWhileTheWorkerWaits) {
   constexpr int kWorkers = 3;
   constexpr int kSteps = 50;

@@ -31,7 +31,6 @@ using testing::Milliseconds;
 
 using ThreadTest = MainThreadTest;
 
-
 // A run that sleeps on its own event until it is asked to stop, as a painter
 // waits out a frame's delay. Its wait has no limit: a stop that did not wake
 // it would hang the test, which the test runner's time-out reports.
@@ -157,8 +156,8 @@ class LoggedThread : public FunctionThread {
 TEST_F(ThreadTest, AReleasedThreadIsDeletedOnTheMainThreadRightAfterItsNotification) {
   std::vector<std::string> log;  // main thread only
   TAutoResetEvent go;
-  LoggedThread* thread = TThread::FreeOnTerminate(
-      std::make_unique<LoggedThread>(log, [&](FunctionThread&) { go.WaitFor(kForever); }));
+  LoggedThread* thread =
+      TThread::FreeOnTerminate(std::make_unique<LoggedThread>(log, [&](FunctionThread&) { go.WaitFor(kForever); }));
   thread->OnTerminate = [&](TObject*) { log.push_back("notified"); };
   thread->Launch();
   EXPECT_EQ(TThread::ReleasedThreadCount(), 1);
@@ -186,8 +185,8 @@ TEST_F(ThreadTest, EndingTheReleasedThreadsStopsRunningAndUnlaunchedOnes) {
       },
       [&] { sleeper.wake.Signal(); }));
   bool unlaunched_saw_stop = false;
-  auto* unlaunched = TThread::FreeOnTerminate(std::make_unique<LoggedThread>(
-      log, [&](FunctionThread& self) { unlaunched_saw_stop = self.Terminated(); }));
+  auto* unlaunched = TThread::FreeOnTerminate(
+      std::make_unique<LoggedThread>(log, [&](FunctionThread& self) { unlaunched_saw_stop = self.Terminated(); }));
   running->OnTerminate = [&](TObject*) { log.push_back("running notified"); };
   unlaunched->OnTerminate = [&](TObject*) { log.push_back("unlaunched notified"); };
   running->Launch();
@@ -197,8 +196,8 @@ TEST_F(ThreadTest, EndingTheReleasedThreadsStopsRunningAndUnlaunchedOnes) {
   EXPECT_EQ(TThread::ReleasedThreadCount(), 0);
   EXPECT_TRUE(unlaunched_saw_stop);
   std::sort(log.begin(), log.end());
-  EXPECT_EQ(log, (std::vector<std::string>{"deleted on main", "deleted on main", "running notified",
-                                           "unlaunched notified"}));
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"deleted on main", "deleted on main", "running notified", "unlaunched notified"}));
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST(AncillaryChunks, EmptyCompressedTextBecomesASpace) {
   TChunkzTXt chunk(png);
   chunk.Keyword = "k";
   const FileChunk written = Written(chunk);
-  const std::vector<uint8_t> text = testing::Inflate(std::vector<uint8_t>(written.data.begin() + 3, written.data.end()));
+  const std::vector<uint8_t> text =
+      testing::Inflate(std::vector<uint8_t>(written.data.begin() + 3, written.data.end()));
   EXPECT_EQ(std::string(text.begin(), text.end()), " ");
 }
 
@@ -276,10 +277,11 @@ TEST(AncillaryChunks, ReadingText) {
 
 TEST(AncillaryChunks, ReadingTimeAndPhysicalSize) {
   TPNGObject png;
-  ASSERT_EQ(LoadError(png, WithChunks([](PngFile& f) {
-              f.Chunk("tIME", {0x07, 0xE8, 2, 29, 23, 59, 60}).Chunk("pHYs", {0, 0, 0x0B, 0x13, 1, 2, 3, 4, 1});
-            })),
-            "");
+  ASSERT_EQ(
+      LoadError(png, WithChunks([](PngFile& f) {
+                  f.Chunk("tIME", {0x07, 0xE8, 2, 29, 23, 59, 60}).Chunk("pHYs", {0, 0, 0x0B, 0x13, 1, 2, 3, 4, 1});
+                })),
+      "");
   const TChunktIME& time = Only<TChunktIME>(png);
   EXPECT_EQ(time.Year, 2024);
   EXPECT_EQ(time.Month, 2);
@@ -293,10 +295,11 @@ TEST(AncillaryChunks, ReadingTimeAndPhysicalSize) {
   EXPECT_EQ(phys.UnitSpecifier, 1);
 
   // Other lengths leave the fields 0.
-  ASSERT_EQ(LoadError(png, WithChunks([](PngFile& f) {
-              f.Chunk("tIME", {0x07, 0xE8, 2, 29, 23, 59}).Chunk("pHYs", {0, 0, 0x0B, 0x13, 1, 2, 3, 4, 1, 0});
-            })),
-            "");
+  ASSERT_EQ(
+      LoadError(png, WithChunks([](PngFile& f) {
+                  f.Chunk("tIME", {0x07, 0xE8, 2, 29, 23, 59}).Chunk("pHYs", {0, 0, 0x0B, 0x13, 1, 2, 3, 4, 1, 0});
+                })),
+      "");
   EXPECT_EQ(Only<TChunktIME>(png).Year, 0);
   EXPECT_EQ(Only<TChunktIME>(png).Second, 0);
   EXPECT_EQ(Only<TChunkpHYs>(png).PixelsPerUnitX, 0u);
@@ -326,10 +329,12 @@ TEST(AncillaryChunks, ReadingTransparency) {
   };
   for (const Case& c : cases) {
     TPNGObject png;
-    ASSERT_EQ(LoadError(png, WithChunks([&](PngFile& f) {
-                if (c.color_type == 3) f.Chunk("PLTE", std::vector<uint8_t>(12, 50));
-                f.Chunk("tRNS", c.data);
-              }, c.color_type)),
+    ASSERT_EQ(LoadError(png, WithChunks(
+                                 [&](PngFile& f) {
+                                   if (c.color_type == 3) f.Chunk("PLTE", std::vector<uint8_t>(12, 50));
+                                   f.Chunk("tRNS", c.data);
+                                 },
+                                 c.color_type)),
               "");
     const TChunktRNS& trns = Only<TChunktRNS>(png);
     EXPECT_EQ(trns.SingleColour, c.single) << int(c.color_type) << " " << c.data.size();
@@ -355,8 +360,8 @@ TEST(AncillaryChunks, WrittenBackAsRead) {
   };
   TPNGObject png;
   ASSERT_EQ(LoadError(png, WithChunks([&](PngFile& f) {
-              for (const auto& [type, data] : chunks) f.Chunk(type, data);
-            })),
+                        for (const auto& [type, data] : chunks) f.Chunk(type, data);
+                      })),
             "");
   const std::vector<testing::FileChunk> written = testing::SplitChunks(testing::SaveToBytes(png));
   ASSERT_EQ(written.size(), chunks.size() + 3);

@@ -23,10 +23,9 @@ TEST(BitmapImport, HeaderAndChunksByPixelFormat) {
     int32_t palette_entries;  // 0: no PLTE chunk
   };
   const Case cases[] = {
-      {TPixelFormat::pf1bit, 3, 1, 1, 2},    {TPixelFormat::pf4bit, 3, 4, 4, 16},
-      {TPixelFormat::pf8bit, 3, 8, 8, 256},  {TPixelFormat::pf15bit, 2, 8, 24, 0},
-      {TPixelFormat::pf16bit, 2, 8, 24, 0},  {TPixelFormat::pf24bit, 2, 8, 24, 0},
-      {TPixelFormat::pf32bit, 2, 8, 24, 0},  {TPixelFormat::pfDevice, 2, 8, 24, 0},
+      {TPixelFormat::pf1bit, 3, 1, 1, 2},   {TPixelFormat::pf4bit, 3, 4, 4, 16},   {TPixelFormat::pf8bit, 3, 8, 8, 256},
+      {TPixelFormat::pf15bit, 2, 8, 24, 0}, {TPixelFormat::pf16bit, 2, 8, 24, 0},  {TPixelFormat::pf24bit, 2, 8, 24, 0},
+      {TPixelFormat::pf32bit, 2, 8, 24, 0}, {TPixelFormat::pfDevice, 2, 8, 24, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(BitsPerPixel(c.format));
@@ -63,9 +62,9 @@ TEST(BitmapImport, HeaderAndChunksByPixelFormat) {
 // The picture holds every pixel in its colour, read through the image's
 // canvas, whatever the bitmap's format and row order.
 TEST(BitmapImport, PictureHoldsTheBitmapsColours) {
-  for (TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit,
-                              TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit,
-                              TPixelFormat::pfDevice}) {
+  for (TPixelFormat format :
+       {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit, TPixelFormat::pf16bit,
+        TPixelFormat::pf24bit, TPixelFormat::pf32bit, TPixelFormat::pfDevice}) {
     for (bool top_down : {false, true}) {
       SCOPED_TRACE(::testing::Message() << BitsPerPixel(format) << " bits, top-down " << top_down);
       auto bitmap = RandomBitmap(7, 5, format, 2);

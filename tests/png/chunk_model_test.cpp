@@ -139,8 +139,8 @@ TEST(ChunkRegistry, HoldsTheClassesInOrder) {
   for (const TChunkClass* c : ChunkClassRegistry()) types.emplace_back(c->ChunkTypeName());
   ASSERT_GE(types.size(), 10u);
   types.resize(10);
-  EXPECT_EQ(types, (std::vector<std::string>{"IEND", "IHDR", "IDAT", "PLTE", "gAMA", "tRNS", "pHYs", "tIME",
-                                             "tEXt", "zTXt"}));
+  EXPECT_EQ(types,
+            (std::vector<std::string>{"IEND", "IHDR", "IDAT", "PLTE", "gAMA", "tRNS", "pHYs", "tIME", "tEXt", "zTXt"}));
 }
 
 TEST(ChunkRegistry, CreatesByExactType) {
@@ -257,7 +257,8 @@ TEST(PngErrors, EachDamagedFileShowsTheMessageOfItsFault) {
        "This " + q + " image is invalid because the decoder found an unexpected end of the file."},
       {"a chunk before IHDR", PngFile().Chunk("gAMA", {0, 0, 0xB1, 0x8F}).Header(3, 1, 8, 0).bytes,
        "This " + q + " image is not supported or it might be invalid.\r\n(IHDR chunk is not the first)"},
-      {"a wrong CRC", bad_crc, "This " + q + " image is not valid because it contains invalid pieces of data (crc error)"},
+      {"a wrong CRC", bad_crc,
+       "This " + q + " image is not valid because it contains invalid pieces of data (crc error)"},
       {"bit depth 3", PngFile().Header(3, 1, 3, 0).Rows(rows).End().bytes,
        "The " + q + " image could not be loaded because one of its main piece of data (ihdr) might be corrupted"},
       {"a width of 65536", PngFile().Header(65536, 1, 8, 0).Rows(rows).End().bytes,
@@ -289,11 +290,18 @@ TEST(PngErrors, EachDamagedFileShowsTheMessageOfItsFault) {
 }
 
 TEST(PngErrors, ZlibErrorNamesTheCode) {
-  const std::string lead = "Could not decompress the image because it contains invalid compressed data.\r\n Description: ";
+  const std::string lead =
+      "Could not decompress the image because it contains invalid compressed data.\r\n Description: ";
   const std::pair<int, const char*> codes[] = {
-      {-6, "incompatible version (-6)"}, {-5, "buffer error (-5)"}, {-4, "insufficient memory (-4)"},
-      {-3, "data error (-3)"},           {-2, "stream error (-2)"}, {-1, "file error (-1)"},
-      {0, "(0)"},                        {1, "stream end (1)"},     {2, "need dictionary (2)"},
+      {-6, "incompatible version (-6)"},
+      {-5, "buffer error (-5)"},
+      {-4, "insufficient memory (-4)"},
+      {-3, "data error (-3)"},
+      {-2, "stream error (-2)"},
+      {-1, "file error (-1)"},
+      {0, "(0)"},
+      {1, "stream end (1)"},
+      {2, "need dictionary (2)"},
   };
   for (const auto& [code, text] : codes) EXPECT_EQ(EPNGZLIBError(code).Message(), lead + text);
 }

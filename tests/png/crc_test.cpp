@@ -1,5 +1,3 @@
-#include "png/crc.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -7,6 +5,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "png/crc.h"
 
 namespace mirelo {
 namespace {

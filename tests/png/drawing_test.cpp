@@ -68,7 +68,7 @@ TEST(Drawing, BlendOfOneRgbaPixel) {
     auto canvas = Canvas(3, 1, kBackground, format);
     png->Draw(canvas->Canvas(), Rect(0, 0, 3, 1));
     EXPECT_EQ(canvas->GetPixel(0, 0), RGB(227, 177, 127));
-    EXPECT_EQ(canvas->GetPixel(1, 0), kBackground);  // alpha 0
+    EXPECT_EQ(canvas->GetPixel(1, 0), kBackground);      // alpha 0
     EXPECT_EQ(canvas->GetPixel(2, 0), RGB(10, 20, 30));  // alpha 255
   }
 }
@@ -117,8 +117,8 @@ TEST(Drawing, ColourKeyAtAnyStretch) {
           const TColor c = colours[static_cast<size_t>(sy * 4 + sx)];
           if (c != key) want = c;
         }
-        ASSERT_EQ(canvas->GetPixel(x, y), want) << r.left << "," << r.top << "," << r.right << "," << r.bottom
-                                                << " at " << x << "," << y;
+        ASSERT_EQ(canvas->GetPixel(x, y), want)
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom << " at " << x << "," << y;
       }
   }
 }
@@ -226,7 +226,8 @@ TEST(Drawing, GreyKeyColours) {
     std::vector<uint8_t> key;
     uint8_t level;
   };
-  const Case cases[] = {{1, {0, 1}, 255}, {2, {0, 2}, 170}, {4, {0, 3}, 51}, {8, {0, 77}, 77}, {16, {0x12, 0x34}, 0x12}};
+  const Case cases[] = {
+      {1, {0, 1}, 255}, {2, {0, 2}, 170}, {4, {0, 3}, 51}, {8, {0, 77}, 77}, {16, {0x12, 0x34}, 0x12}};
   for (const Case& c : cases) {
     PngFile file;
     file.Header(1, 1, c.depth, 0).Chunk("tRNS", c.key).Rows(std::vector<uint8_t>{0, 0, 0}).End();
@@ -255,7 +256,8 @@ TEST(Drawing, AssignToBitmap) {
     return f.bytes;
   };
   PngFile rgb16;
-  rgb16.Header(2, 2, 16, 2).Rows(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  rgb16.Header(2, 2, 16, 2).Rows(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                      0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   PngFile keyed_rgb;
   keyed_rgb.Header(2, 1, 8, 2).Chunk("tRNS", {0, 1, 0, 2, 0, 3}).Rows(std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6}).End();
   const Case cases[] = {

@@ -1,10 +1,10 @@
 // Row filters and the choice among them.
-#include "png/filters.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
+
+#include "png/filters.h"
 
 namespace mirelo {
 namespace {
@@ -49,9 +49,9 @@ TEST(Filters, EveryCandidateReversesToTheRow) {
 
 TEST(Filters, PaethPredictorBreaksTiesTowardsLeftThenUp) {
   EXPECT_EQ(PaethPredictor(10, 10, 10), 10);
-  EXPECT_EQ(PaethPredictor(1, 2, 3), 1);     // p = 0: a is nearest
-  EXPECT_EQ(PaethPredictor(5, 9, 5), 9);     // p = 9: b
-  EXPECT_EQ(PaethPredictor(9, 5, 7), 7);     // p = 7: c
+  EXPECT_EQ(PaethPredictor(1, 2, 3), 1);      // p = 0: a is nearest
+  EXPECT_EQ(PaethPredictor(5, 9, 5), 9);      // p = 9: b
+  EXPECT_EQ(PaethPredictor(9, 5, 7), 7);      // p = 7: c
   EXPECT_EQ(PaethPredictor(0, 255, 255), 0);  // p = 0
 }
 

@@ -220,7 +220,8 @@ TEST(IdatDecoder, EveryAdam7PassStartsFromZeros) {
 TEST(IdatDecoder, ShortStreamKeepsTheRowsItHolds) {
   for (uint8_t interlace : {0, 1}) {
     PngFile file;
-    const std::vector<uint8_t> rows = interlace ? std::vector<uint8_t>{0, 77} : std::vector<uint8_t>{0, 5, 6, 7, 0, 8, 9, 10};
+    const std::vector<uint8_t> rows =
+        interlace ? std::vector<uint8_t>{0, 77} : std::vector<uint8_t>{0, 5, 6, 7, 0, 8, 9, 10};
     file.Header(3, 4, 8, 0, interlace).Rows(rows).End();
     TPNGObject png;
     ASSERT_EQ(LoadError(png, file.bytes), "") << int(interlace);

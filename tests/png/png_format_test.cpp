@@ -1,6 +1,5 @@
 // The PNG entry of the picture loader: made at start-up, gone at shut-down.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

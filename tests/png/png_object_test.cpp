@@ -38,8 +38,8 @@ TEST(PngObject, ANewObjectWritesWithTheDefaultSettings) {
 
 TEST(PngObject, IdatChunkLimitNeverGoesBelow65535) {
   TPNGObject png;
-  const std::pair<int32_t, int32_t> cases[] = {{1000, 65535}, {-5, 65535}, {65534, 65535}, {65535, 65535},
-                                               {65536, 65536}, {1 << 20, 1 << 20}};
+  const std::pair<int32_t, int32_t> cases[] = {{1000, 65535},  {-5, 65535},    {65534, 65535},
+                                               {65535, 65535}, {65536, 65536}, {1 << 20, 1 << 20}};
   for (const auto& [given, stored] : cases) {
     png.SetIdatChunkLimit(given);
     EXPECT_EQ(png.IdatChunkLimit(), stored) << given;
@@ -175,7 +175,8 @@ TEST(PngObject, PaletteGetAndSet) {
 
   // Setting a palette also sets the colour table, which the canvas reads.
   TColorTable grey(16);
-  for (size_t i = 0; i < grey.size(); ++i) grey[i] = TRGBQuad::FromRGB(uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17));
+  for (size_t i = 0; i < grey.size(); ++i)
+    grey[i] = TRGBQuad::FromRGB(uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17));
   png.SetPalette(CreatePalette(grey));
   const unsigned index = bitmap->ScanLine(0)[0] >> 4;
   EXPECT_EQ(png.PictureCanvas()->Pixel(0, 0), RGB(uint8_t(index * 17), uint8_t(index * 17), uint8_t(index * 17)));
@@ -227,8 +228,7 @@ TEST(PngObject, LoadsABitmapFromTheClipboardWithoutTransparency) {
   data.bitmap = std::shared_ptr<TBitmap>(std::move(bitmap));
   TPNGObject png;
   png.LoadFromClipboardFormat(CF_BITMAP, data, nullptr);
-  EXPECT_EQ(testing::ChunkTypes(SplitChunks(SaveToBytes(png))),
-            (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  EXPECT_EQ(testing::ChunkTypes(SplitChunks(SaveToBytes(png))), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 }
 
 TEST(PngObject, RegistersForPngFiles) {

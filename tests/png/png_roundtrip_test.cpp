@@ -24,10 +24,8 @@ struct Settings {
   TFilterSet filters;
 };
 const Settings kSettings[] = {
-    {"default", 0, {TFilterType::Sub}},
-    {"Adam7", 1, {TFilterType::Sub}},
-    {"all filters", 0, TFilterSet::All()},
-    {"Adam7, all filters", 1, TFilterSet::All()},
+    {"default", 0, {TFilterType::Sub}},    {"Adam7", 1, {TFilterType::Sub}},
+    {"all filters", 0, TFilterSet::All()}, {"Adam7, all filters", 1, TFilterSet::All()},
     {"Paeth", 0, {TFilterType::Paeth}},
 };
 
@@ -83,8 +81,8 @@ TEST(PngRoundTrip, EveryBitmapFormatAndOddWidth) {
     for (TPixelFormat format : kFormats) {
       for (int width : {1, 3, 7, 9, 33}) {
         for (int height : {1, 5, 10}) {
-          SCOPED_TRACE(::testing::Message() << settings.name << ", " << BitsPerPixel(format) << " bits, " << width
-                                            << "x" << height);
+          SCOPED_TRACE(::testing::Message()
+                       << settings.name << ", " << BitsPerPixel(format) << " bits, " << width << "x" << height);
           auto bitmap = RandomBitmap(width, height, format, static_cast<uint32_t>(width * 131 + height));
           TPNGObject png;
           png.Assign(bitmap.get());
@@ -207,7 +205,8 @@ std::vector<uint16_t> ExpectedSamples(const TChunkIHDR& header, uint32_t x, uint
   auto sample = [&](uint8_t v) { return static_cast<uint16_t>(wide ? v << 8 : v); };
   const uint8_t alpha = header.AlphaPlane() ? header.AlphaPlane()[size_t{y} * header.Width + x] : 0;
   switch (header.ColorType) {
-    case 0: return {wide ? sample(row[x]) : static_cast<uint16_t>(PackedIndex(row, static_cast<int>(x), header.BitDepth))};
+    case 0:
+      return {wide ? sample(row[x]) : static_cast<uint16_t>(PackedIndex(row, static_cast<int>(x), header.BitDepth))};
     case 2: return {sample(row[3 * x + 2]), sample(row[3 * x + 1]), sample(row[3 * x])};
     case 4: return {sample(row[x]), sample(alpha)};
     default: return {sample(row[3 * x + 2]), sample(row[3 * x + 1]), sample(row[3 * x]), sample(alpha)};
@@ -238,7 +237,8 @@ void ExpectSamePicture(const TPNGObject& original, const TPNGObject& read) {
   if (a.AlphaPlane() != nullptr) {
     const size_t n = size_t{a.Width} * a.Height;
     ASSERT_NE(b.AlphaPlane(), nullptr);
-    ASSERT_EQ(std::vector<uint8_t>(b.AlphaPlane(), b.AlphaPlane() + n), std::vector<uint8_t>(a.AlphaPlane(), a.AlphaPlane() + n));
+    ASSERT_EQ(std::vector<uint8_t>(b.AlphaPlane(), b.AlphaPlane() + n),
+              std::vector<uint8_t>(a.AlphaPlane(), a.AlphaPlane() + n));
   }
 }
 

@@ -1,9 +1,8 @@
 #include "tests/png/png_test_support.h"
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
-
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -16,7 +16,7 @@
 namespace mirelo {
 class TChunkIHDR;
 class TPNGObject;
-}
+}  // namespace mirelo
 
 namespace mirelo::testing {
 

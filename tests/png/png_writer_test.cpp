@@ -205,7 +205,9 @@ std::vector<uint8_t> InputCompressingTo(size_t wanted, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<uint8_t> data(wanted);
   for (uint8_t& b : data) b = static_cast<uint8_t>(random());
-  auto size_of = [&](size_t n) { return Level7Size(std::vector<uint8_t>(data.begin(), data.begin() + static_cast<ptrdiff_t>(n))); };
+  auto size_of = [&](size_t n) {
+    return Level7Size(std::vector<uint8_t>(data.begin(), data.begin() + static_cast<ptrdiff_t>(n)));
+  };
   size_t n = wanted - 100;
   size_t size = size_of(n);
   while (size < wanted) {

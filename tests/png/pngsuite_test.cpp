@@ -220,7 +220,8 @@ std::array<uint8_t, 256> GammaLevels(const std::vector<uint8_t>& file) {
     const double gamma = LoadU32be(chunk.data.data()) / 100000.0;
     if (gamma == 0) continue;
     for (int i = 0; i < 256; ++i)
-      levels[static_cast<size_t>(i)] = static_cast<uint8_t>(std::nearbyint(std::pow(i / 255.0, 1 / (gamma * 2.2)) * 255));
+      levels[static_cast<size_t>(i)] =
+          static_cast<uint8_t>(std::nearbyint(std::pow(i / 255.0, 1 / (gamma * 2.2)) * 255));
   }
   return levels;
 }

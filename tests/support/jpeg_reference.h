@@ -17,7 +17,7 @@ struct JpegHeader {
   int h0 = 0, v0 = 0, h1 = 0, v1 = 0;  // sampling of the first two components
   bool jfif = false;
   int density_unit = -1, x_density = 0, y_density = 0;
-  bool progressive = false;  // libjpeg's progressive_mode
+  bool progressive = false;       // libjpeg's progressive_mode
   std::vector<int> luma, chroma;  // quantisation tables 0 and 1, natural order
 };
 
@@ -49,10 +49,10 @@ inline JpegHeader ReadJpegHeader(const std::vector<uint8_t>& data) {
 }
 
 // The example tables of the JPEG standard (Annex K), natural order.
-inline constexpr int kAnnexKLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
-    69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55, 64,
-    81, 104, 113, 92, 49, 64, 78,  87,  103, 121, 120, 101, 72, 92, 95,  98, 112, 100, 103, 99};
+inline constexpr int kAnnexKLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                             14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                             18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                             49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
 inline constexpr int kAnnexKChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
                                                24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
                                                99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,

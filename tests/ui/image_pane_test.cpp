@@ -10,12 +10,12 @@
 #include <functional>
 
 #include "platform/bitmap.h"
-#include "ui/DirSelect_f.h"
-#include "ui/folder_controls.h"
-#include "ui/image_pane.h"
 #include "tests/ui/main_window_fixture.h"
 #include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/undrawable_png.h"
+#include "ui/DirSelect_f.h"
+#include "ui/folder_controls.h"
+#include "ui/image_pane.h"
 
 namespace mirelo::testing {
 namespace {
@@ -77,8 +77,9 @@ TEST_F(UndrawablePictureTest, EveryPaneReportsItOnceAndStopsDrawingIt) {
   TImage* chooser_preview = AddPicturePreview(file_chooser, dialogs_);
   ASSERT_NE(chooser_preview, nullptr);
 
-  for (const Undrawable& picture : {Undrawable{"undrawable.png", 1, "*.png", kUndrawablePngError},
-                                    Undrawable{"undrawable.gif", 2, "*.gif", "No global or local color table defined"}}) {
+  for (const Undrawable& picture :
+       {Undrawable{"undrawable.png", 1, "*.png", kUndrawablePngError},
+        Undrawable{"undrawable.gif", 2, "*.gif", "No global or local color table defined"}}) {
     SCOPED_TRACE(picture.file);
     const std::string undrawable = pictures + "/" + picture.file;
     // Each pane, and how the window fills it with a file.

@@ -18,7 +18,7 @@ inline void WriteUndrawablePng(const std::string& path) {
       0, 5, 0,
   };
   const PngFile file = PngFile()
-                           .Header(2, 2, 8, 3)         // 8-bit palette indices
+                           .Header(2, 2, 8, 3)          // 8-bit palette indices
                            .Chunk("PLTE", {255, 0, 0})  // one entry
                            .Chunk("tRNS", {0, 128})     // alpha of entries 0 and 1
                            .Rows(rows)

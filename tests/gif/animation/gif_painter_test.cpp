@@ -4,8 +4,6 @@
 // thread is the main thread and serves the painters' steps itself; the
 // painters play on a clock of the test's, so delays are exact and no check
 // depends on how fast the machine is.
-#include "gif/animation/gif_painter.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/animation/gif_painter.h"
 #include "gif/animation/painter_timing.h"
 #include "gif/gifimage.h"
 #include "platform/bitmap.h"

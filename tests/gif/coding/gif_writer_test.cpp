@@ -1,11 +1,10 @@
-#include "gif/coding/gif_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
 #include "gif/base/gif_exception.h"
+#include "gif/coding/gif_writer.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 

@@ -1,5 +1,3 @@
-#include "gif/coding/lzw_decoder.h"
-
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "gif/base/gif_exception.h"
+#include "gif/coding/lzw_decoder.h"
 #include "gif/coding/lzw_encoder.h"
 #include "platform/stream.h"
 #include "tests/gif/coding/lzw_reference_decoder.h"

@@ -1,11 +1,10 @@
-#include "gif/coding/lzw_encoder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
+#include "gif/coding/lzw_encoder.h"
 #include "tests/gif/giflib_reference.h"
 #include "tests/gif/model_test_support.h"
 

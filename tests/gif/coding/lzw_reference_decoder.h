@@ -14,14 +14,14 @@
 
 namespace mirelo::testing {
 
-void ReferenceReadFramePixels(TStream& stream, uint8_t* pixels, int width, int height, bool interlaced,
-                              uint8_t fill, const TLZWWarning& warning);
+void ReferenceReadFramePixels(TStream& stream, uint8_t* pixels, int width, int height, bool interlaced, uint8_t fill,
+                              const TLZWWarning& warning);
 
 // What one decoder made of some bytes.
 struct LZWOutcome {
   std::vector<uint8_t> pixels;
   std::vector<std::string> warnings;
-  std::string error;  // the text of what was raised, empty when nothing was
+  std::string error;     // the text of what was raised, empty when nothing was
   int64_t position = 0;  // where the stream was left
 
   bool operator==(const LZWOutcome&) const = default;

@@ -43,8 +43,7 @@ TEST(RLEEncoder, CodeStreamsOfSmallCases) {
       // 4@3 0@3 6@3 0@3 1@4 7@4 7@4 5@4: four zeros end with a single zero
       // after the run of two, which teaches the decoder a run of three;
       // six zeros are then two runs of three.
-      {"remainder teaches a longer run", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
-       {0x02, 0x04, 0x84, 0x11, 0x77, 0x05, 0x00}},
+      {"remainder teaches a longer run", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, {0x02, 0x04, 0x84, 0x11, 0x77, 0x05, 0x00}},
   };
   for (const Case& c : cases) {
     TRLEEncoder encoder;
@@ -69,8 +68,7 @@ TEST(RLEEncoder, GiflibReadsBackWhatWeWrite) {
   for (const Case& c : cases) {
     const Bytes pixels = testing::MakePixels(static_cast<size_t>(c.width) * c.height, c.colors, c.pattern, seed++);
     for (bool interlaced : {false, true}) {
-      const Bytes file =
-          testing::SaveFrame(c.width, c.height, c.colors, pixels, gif_encoders::kRunLength, interlaced);
+      const Bytes file = testing::SaveFrame(c.width, c.height, c.colors, pixels, gif_encoders::kRunLength, interlaced);
       const auto decoded = testing::DecodeWithGiflib(file);
       ASSERT_TRUE(decoded.ok) << decoded.error;
       EXPECT_EQ(decoded.frames[0].indices, pixels) << c.width << " × " << c.height << ", " << c.colors << " colours";
@@ -93,13 +91,15 @@ TEST(RLEEncoder, VeryLongRunsOfOneColourAndOfAlternatingColours) {
   // More pixels than one table can cover with runs of 1, 2, 3, …: the
   // table is cleared in the middle of a run.
   const Bytes huge(3000 * 3000, 1);
-  const auto huge_decoded = testing::DecodeWithGiflib(testing::SaveFrame(3000, 3000, 2, huge, gif_encoders::kRunLength));
+  const auto huge_decoded =
+      testing::DecodeWithGiflib(testing::SaveFrame(3000, 3000, 2, huge, gif_encoders::kRunLength));
   ASSERT_TRUE(huge_decoded.ok) << huge_decoded.error;
   EXPECT_EQ(huge_decoded.frames[0].indices, huge);
 
   Bytes alternating(90000);
   for (size_t i = 0; i < alternating.size(); ++i) alternating[i] = static_cast<uint8_t>(i / 5 % 2);
-  const auto decoded = testing::DecodeWithGiflib(testing::SaveFrame(300, 300, 2, alternating, gif_encoders::kRunLength));
+  const auto decoded =
+      testing::DecodeWithGiflib(testing::SaveFrame(300, 300, 2, alternating, gif_encoders::kRunLength));
   ASSERT_TRUE(decoded.ok) << decoded.error;
   EXPECT_EQ(decoded.frames[0].indices, alternating);
 }

@@ -23,8 +23,7 @@ TEST(NetscapeColorLookup, LevelsChangeAtTheRoundedUpBoundaries) {
   for (const auto& c : cases) {
     const TMappedColor mapped = lookup.MapColor(c.component, c.component, c.component);
     const auto level = static_cast<uint8_t>(51 * c.level);
-    EXPECT_EQ(mapped, (TMappedColor{static_cast<uint8_t>(43 * c.level), Rgb(level, level, level)}))
-        << int{c.component};
+    EXPECT_EQ(mapped, (TMappedColor{static_cast<uint8_t>(43 * c.level), Rgb(level, level, level)})) << int{c.component};
   }
 }
 
@@ -40,7 +39,8 @@ TEST(NetscapeColorLookup, RedVariesSlowestAndBlueFastest) {
   ASSERT_EQ(cube->Count(), 216u);
   for (int i = 0; i < 216; ++i) {
     const TRGBQuad& e = cube->entries[static_cast<size_t>(i)];
-    EXPECT_EQ(lookup.MapColor(e.red, e.green, e.blue), (TMappedColor{static_cast<uint8_t>(i), Rgb(e.red, e.green, e.blue)}));
+    EXPECT_EQ(lookup.MapColor(e.red, e.green, e.blue),
+              (TMappedColor{static_cast<uint8_t>(i), Rgb(e.red, e.green, e.blue)}));
   }
 }
 
@@ -71,7 +71,7 @@ TEST(FastColorLookup, NearestBySumOfDifferencesWithTiesToTheLowerIndex) {
   EXPECT_EQ(lookup.Colors(), 4);
   EXPECT_EQ(lookup.MapColor(100, 100, 100), (TMappedColor{1, Rgb(128, 128, 128)}));  // 84 against 300
   EXPECT_EQ(lookup.MapColor(160, 160, 160), (TMappedColor{1, Rgb(128, 128, 128)}));  // 96 either way
-  EXPECT_EQ(lookup.MapColor(224, 224, 224).index, 3);                             // 93 against 96
+  EXPECT_EQ(lookup.MapColor(224, 224, 224).index, 3);                                // 93 against 96
   // 220 against 308; by squared distance entry 1 would be nearer.
   EXPECT_EQ(lookup.MapColor(10, 200, 10).index, 0);
 }

@@ -1,7 +1,5 @@
 // Colour reduction: each method's palette and lookup, the walk, and the
 // empty result for what cannot be reduced.
-#include "gif/colour/color_reduction.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "gif/colour/color_lookup.h"
+#include "gif/colour/color_reduction.h"
 #include "gif/colour/dither.h"
 #include "gif/colour/fixed_palettes.h"
 #include "tests/gif/colour/reduction_fixtures.h"

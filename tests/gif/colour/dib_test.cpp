@@ -49,7 +49,8 @@ TEST(DIBWriter, TwentyFourBitRowsAtOddWidthsReachTheTarget) {
 TEST(DIBWriter, EightBitTableIsThePaletteThenBlackUpTo256) {
   TBitmap target;
   {
-    TDIBWriter writer(target, pf8bit, 3, 2, CreatePalette({testing::Rgb(255, 0, 0), testing::Rgb(0, 255, 0), testing::Rgb(1, 2, 3)}));
+    TDIBWriter writer(target, pf8bit, 3, 2,
+                      CreatePalette({testing::Rgb(255, 0, 0), testing::Rgb(0, 255, 0), testing::Rgb(1, 2, 3)}));
     const uint8_t rows[2][3] = {{0, 1, 2}, {2, 200, 1}};
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x) writer.ScanLine(y)[x] = rows[y][x];
@@ -111,7 +112,8 @@ TEST(DIBWriter, FinishHandsOverAtOnce) {
 TEST(DIBWriter, RejectsOtherFormatsSizesAndRows) {
   TBitmap target;
   for (TPixelFormat format : {pfDevice, pf1bit, pf4bit, pf15bit, pf16bit, pf32bit}) {
-    ExpectThrowsWith<GIFException>([&] { TDIBWriter writer(target, format, 4, 4, nullptr); }, "Unsupported PixelFormat");
+    ExpectThrowsWith<GIFException>([&] { TDIBWriter writer(target, format, 4, 4, nullptr); },
+                                   "Unsupported PixelFormat");
   }
   for (const std::pair<int, int>& size : {std::pair{0, 4}, {4, 0}, {-1, 4}, {4, -3}}) {
     ExpectThrowsWith<GIFException>([&] { TDIBWriter writer(target, pf8bit, size.first, size.second, nullptr); },

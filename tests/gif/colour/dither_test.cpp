@@ -1,12 +1,12 @@
 // Dither engines: the serpentine walk, where each kernel puts a pixel's
 // error, the rounding, the clamping and column skipping.
-#include "gif/colour/dither.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "gif/colour/dither.h"
 
 namespace mirelo {
 namespace {

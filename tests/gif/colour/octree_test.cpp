@@ -1,12 +1,11 @@
 // Octree quantisation: the order in which the tree is reduced, the
 // depth-first palette, and the adaptive palette layouts.
-#include "gif/colour/octree.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "gif/colour/dib.h"
+#include "gif/colour/octree.h"
 #include "tests/gif/colour/reduction_fixtures.h"
 
 namespace mirelo {

@@ -53,8 +53,8 @@ std::vector<TRGBQuad> TableOf(int count, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<TRGBQuad> table;
   for (int i = 0; i < count; ++i)
-    table.push_back(TRGBQuad{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                             static_cast<uint8_t>(i), 0});
+    table.push_back(
+        TRGBQuad{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(i), 0});
   return table;
 }
 
@@ -83,11 +83,11 @@ std::unique_ptr<TBitmap> MakeBitmap(TPixelFormat format, int width, int height, 
   }
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      bitmap->SetPixel(x, y, RGB(static_cast<uint8_t>(x * 255 / std::max(1, width - 1)),
-                                 static_cast<uint8_t>(random()), static_cast<uint8_t>(y * 40 + x)));
+      bitmap->SetPixel(x, y,
+                       RGB(static_cast<uint8_t>(x * 255 / std::max(1, width - 1)), static_cast<uint8_t>(random()),
+                           static_cast<uint8_t>(y * 40 + x)));
   return bitmap;
 }
-
 
 testing::ReferenceGif SaveAndDecode(TGIFImage& image) {
   const auto decoded = testing::DecodeWithGiflib(Save(image));
@@ -101,8 +101,8 @@ TEST(BitmapImport, OneBlackPixelMakesThe799ByteFile) {
   image.Assign(&bitmap);
   const Bytes bytes = Save(image);
   ASSERT_EQ(bytes.size(), 799u);
-  Bytes expected = {'G', 'I', 'F', '8', '7', 'a', 0x01, 0x00, 0x01, 0x00, 0x77, 0x00, 0x00,
-                    0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x87};
+  Bytes expected = {'G',  'I',  'F',  '8',  '7',  'a',  0x01, 0x00, 0x01, 0x00, 0x77, 0x00,
+                    0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x87};
   for (int i = 0; i < 216; ++i) {
     const TColor c = CubeColor(i);
     expected.insert(expected.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
@@ -120,8 +120,8 @@ TEST(BitmapImport, PalettedBitmapsKeepTheirColoursAndIndices) {
     int width, height;
   };
   const std::vector<Case> cases = {
-      {TPixelFormat::pf1bit, 2, 1, 1},    {TPixelFormat::pf1bit, 2, 13, 7},  {TPixelFormat::pf4bit, 16, 9, 5},
-      {TPixelFormat::pf4bit, 5, 31, 3},   {TPixelFormat::pf8bit, 2, 4, 4},   {TPixelFormat::pf8bit, 20, 17, 11},
+      {TPixelFormat::pf1bit, 2, 1, 1},     {TPixelFormat::pf1bit, 2, 13, 7},     {TPixelFormat::pf4bit, 16, 9, 5},
+      {TPixelFormat::pf4bit, 5, 31, 3},    {TPixelFormat::pf8bit, 2, 4, 4},      {TPixelFormat::pf8bit, 20, 17, 11},
       {TPixelFormat::pf8bit, 100, 65, 33}, {TPixelFormat::pf8bit, 256, 130, 70},
   };
   uint32_t seed = 5;
@@ -158,7 +158,7 @@ TEST(BitmapImport, TrueColourBitmapsBecomeTheCubeColourOfEveryPixel) {
     int width, height;
   };
   const std::vector<Case> cases = {
-      {TPixelFormat::pf15bit, 7, 3},  {TPixelFormat::pf16bit, 9, 9},   {TPixelFormat::pf24bit, 1, 1},
+      {TPixelFormat::pf15bit, 7, 3},   {TPixelFormat::pf16bit, 9, 9},  {TPixelFormat::pf24bit, 1, 1},
       {TPixelFormat::pf24bit, 41, 17}, {TPixelFormat::pf32bit, 33, 5}, {TPixelFormat::pfDevice, 6, 13},
   };
   uint32_t seed = 50;

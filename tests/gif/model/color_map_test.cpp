@@ -123,7 +123,7 @@ TEST(GIFColorMap, ColorAtWarnsOnABadIndexAndFailsOnlyWhenEmpty) {
 }
 
 TEST(GIFColorMap, IndexBitsIsTheSmallestWidthThatHoldsTheEntries) {
-  const std::vector<std::pair<int, int>> cases = {{0, 0}, {1, 1}, {2, 1}, {3, 2},   {4, 2},  {5, 3},
+  const std::vector<std::pair<int, int>> cases = {{0, 0}, {1, 1}, {2, 1},   {3, 2},   {4, 2},  {5, 3},
                                                   {8, 3}, {9, 4}, {129, 8}, {216, 8}, {256, 8}};
   for (auto [count, bits] : cases) {
     FrameFixture f;
@@ -231,10 +231,8 @@ struct SortCase {
 
 TEST(GIFColorMap, SortByUsageOrdersByDecreasingUseAndDropsUnusedEntriesWhenItMoves) {
   const std::vector<SortCase> cases = {
-      {{5, 3, 1}, {0, 1, 2}},
-      {{5, 3, 0}, {0, 1, 2}},  // nothing moved: the unused entry stays
-      {{5, 0, 0}, {0}},
-      {{1, 5}, {1, 0}},
+      {{5, 3, 1}, {0, 1, 2}},    {{5, 3, 0}, {0, 1, 2}},  // nothing moved: the unused entry stays
+      {{5, 0, 0}, {0}},          {{1, 5}, {1, 0}},
       {{2, 2, 2}, {2, 1, 0}},  // equal counts are reversed by the partitioning
       {{0, 3, 3, 1}, {2, 1, 3}},
   };

@@ -80,8 +80,8 @@ TEST(GIFFrame, ResizingGrowsTheScreenAndWarnsOnlyWhenTheScreenWasNotEmpty) {
   auto wider = MakeFrame(image, 10, 2, 2, 5, 0);
   EXPECT_EQ(image.Width(), 15);
   EXPECT_EQ(image.Height(), 4);
-  EXPECT_EQ(warnings.messages,
-            (std::vector<std::string>{"Image width too small for contained frames", "Image exceeds Logical Screen size"}));
+  EXPECT_EQ(warnings.messages, (std::vector<std::string>{"Image width too small for contained frames",
+                                                         "Image exceeds Logical Screen size"}));
   EXPECT_EQ(warnings.senders[0], wider.get());
 
   warnings.messages.clear();
@@ -192,8 +192,8 @@ TEST(GIFImage, AddFrameTakesFramesAndGraphicsOnly) {
 
   TPicture picture;
   TGIFHeader header(nullptr);
-  for (TPersistent* neither : {static_cast<TPersistent*>(&picture), static_cast<TPersistent*>(&header),
-                               static_cast<TPersistent*>(nullptr)})
+  for (TPersistent* neither :
+       {static_cast<TPersistent*>(&picture), static_cast<TPersistent*>(&header), static_cast<TPersistent*>(nullptr)})
     EXPECT_EQ(ErrorOf([&] { image.AddFrame(neither); }), "Object type not supported for operation");
   EXPECT_EQ(image.Frames().Count(), 2);
 }

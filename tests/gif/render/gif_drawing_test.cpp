@@ -120,8 +120,8 @@ TEST(GIFDrawing, TilingRepeatsTheImageUnscaled) {
 TEST(GIFDrawing, ALogicalScreenOfZeroLaysOutFrameZero) {
   // Screen 0 × 0 as read from a file, one 2 × 1 frame: drawing takes the
   // frame's extent instead of dividing by 0, and tiling ends.
-  const Bytes file = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
-                      0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
+  const Bytes file = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255, 0x2C, 0, 0, 0, 0, 2,
+                      0, 1, 0, 0,
                       // Code size 2: clear, 0, 1, end in 3-bit codes.
                       0x02, 0x02, 0x44, 0x0A, 0x00, 0x3B};
   TGIFImage image;
@@ -145,9 +145,8 @@ TEST(GIFDrawing, TilingShowsOnlyWhatFitsTheLogicalScreen) {
   // transparent, pixel 1 red. Every tiled copy shows the part of the frame
   // inside its screen (the transparent pixel), so nothing lands on the
   // canvas, and a wide frame costs no more than the canvas holds.
-  const Bytes file = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 255, 255, 0, 0,
-                      0x21, 0xF9, 0x04, 0x01, 0, 0, 1, 0,
-                      0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
+  const Bytes file = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 255, 255, 0, 0, 0x21, 0xF9, 0x04,
+                      0x01, 0, 0, 1, 0, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
                       // Code size 2: clear, 1, 0, end in 3-bit codes.
                       0x02, 0x02, 0x0C, 0x0A, 0x00, 0x3B};
   TGIFImage image;
