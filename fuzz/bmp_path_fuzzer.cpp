@@ -12,6 +12,7 @@
 
 #include "bmp/bmp_registration.h"
 #include "cli/input_file.h"
+#include "cli/memory_budget.h"
 #include "core/picture_probe.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"

@@ -19,6 +19,9 @@ std::unique_ptr<TGraphic> NewGifImage() { return std::make_unique<TGIFImage>(); 
 
 }  // namespace
 
+// A design decision: the file format is made known before the clipboard
+// format. Both happen at start-up before anything loads a picture, so no
+// caller can see one without the other.
 void RegisterGifFormat() {
   TPicture::RegisterFileFormat("GIF", gif_texts::kGifImage, kClassName, NewGifImage);
   const TClipboardFormat format = PictureClipboardFormats().RegisterName(gif_texts::kGifImage);

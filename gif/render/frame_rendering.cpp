@@ -226,6 +226,8 @@ TGIFSubImage::TRendering TGIFSubImage::CurrentRendering(bool want_mask) {
     if (want_mask && maskPending && hasTransparency) renderedBitmap.reset();
     if (renderedBitmap != nullptr || Empty()) return {renderedBitmap, maskBitmap};
   }
+  // A design decision: only a rendering that was kept reports a change; one
+  // that failed, was aborted or came second changed nothing.
   const bool kept = Render(true);
   if (kept && ownerImage != nullptr && ownerImage->PaletteModified()) ownerImage->Changed(this);
   Lock lock(renderLock);
