@@ -1,5 +1,8 @@
 #include "platform/bitmap_image.h"
 
+#include <stdlib.h>
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "platform/exceptions.h"
@@ -29,10 +32,33 @@ size_t RowBytes(int64_t width, int bits) {
   return static_cast<size_t>(((static_cast<uint64_t>(width) * static_cast<uint64_t>(bits) + 31) / 32) * 4);
 }
 
+namespace {
+
+constexpr uint64_t kHugePage = uint64_t{2} << 20;
+
+// A block of several megabytes on huge pages where the system offers them:
+// a 12 MB picture then costs six page faults instead of 3,000, which is
+// most of the time the kernel spends on a large conversion.
+void* AllocateLarge(uint64_t bytes, bool zeroed) {
+  const auto rounded = static_cast<size_t>((bytes + kHugePage - 1) / kHugePage * kHugePage);
+  void* memory = nullptr;
+  if (::posix_memalign(&memory, kHugePage, rounded) != 0) return nullptr;
+  ::madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: without it the block works as well
+  if (zeroed) std::memset(memory, 0, static_cast<size_t>(bytes));
+  return memory;
+}
+
+}  // namespace
+
 PixelBlock AllocatePixelBlock(uint64_t bytes, bool zeroed) {
   if (bytes > kMaxBitmapBytes) throw EOutOfMemory(texts::kOutOfMemory);
   if (bytes == 0) return PixelBlock(nullptr);
-  void* memory = zeroed ? std::calloc(1, static_cast<size_t>(bytes)) : std::malloc(static_cast<size_t>(bytes));
+  void* memory = nullptr;
+  if (bytes >= 2 * kHugePage) {
+    memory = AllocateLarge(bytes, zeroed);
+  } else {
+    memory = zeroed ? std::calloc(1, static_cast<size_t>(bytes)) : std::malloc(static_cast<size_t>(bytes));
+  }
   if (memory == nullptr) throw EOutOfMemory(texts::kOutOfMemory);
   return PixelBlock(static_cast<uint8_t*>(memory));
 }
