@@ -1,8 +1,8 @@
 #include "platform/bitmap_image.h"
 
-#include <stdlib.h>
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/exceptions.h"
@@ -34,18 +34,18 @@ size_t RowBytes(int64_t width, int bits) {
 
 namespace {
 
-constexpr uint64_t kHugePage = uint64_t{2} << 20;
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // A block of several megabytes on huge pages where the system offers them:
 // a 12 MB picture then costs six page faults instead of 3,000, which is
-// most of the time the kernel spends on a large conversion.
-void* AllocateLarge(uint64_t bytes, bool zeroed) {
-  const auto rounded = static_cast<size_t>((bytes + kHugePage - 1) / kHugePage * kHugePage);
-  void* memory = nullptr;
-  if (::posix_memalign(&memory, kHugePage, rounded) != 0) return nullptr;
-  ::madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: without it the block works as well
-  if (zeroed) std::memset(memory, 0, static_cast<size_t>(bytes));
-  return memory;
+// most of the time the kernel spends on a large conversion. Only whole huge
+// pages inside the block are asked for, before anything touches them; a
+// zeroed block keeps calloc's fresh pages, which need no clearing.
+void AdviseHugePages(void* memory, uint64_t bytes) {
+  const auto begin = (reinterpret_cast<uintptr_t>(memory) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(memory) + static_cast<uintptr_t>(bytes)) & ~(kHugePage - 1);
+  // A hint: without it the block works as well.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -53,13 +53,9 @@ void* AllocateLarge(uint64_t bytes, bool zeroed) {
 PixelBlock AllocatePixelBlock(uint64_t bytes, bool zeroed) {
   if (bytes > kMaxBitmapBytes) throw EOutOfMemory(texts::kOutOfMemory);
   if (bytes == 0) return PixelBlock(nullptr);
-  void* memory = nullptr;
-  if (bytes >= 2 * kHugePage) {
-    memory = AllocateLarge(bytes, zeroed);
-  } else {
-    memory = zeroed ? std::calloc(1, static_cast<size_t>(bytes)) : std::malloc(static_cast<size_t>(bytes));
-  }
+  void* memory = zeroed ? std::calloc(1, static_cast<size_t>(bytes)) : std::malloc(static_cast<size_t>(bytes));
   if (memory == nullptr) throw EOutOfMemory(texts::kOutOfMemory);
+  if (bytes >= 2 * kHugePage) AdviseHugePages(memory, bytes);
   return PixelBlock(static_cast<uint8_t*>(memory));
 }
 

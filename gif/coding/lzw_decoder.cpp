@@ -197,7 +197,7 @@ class TLZWDecoder {
 
   // The table as a clear code leaves it. Only entries below the free code
   // were assigned since the last reset.
-  void ResetTable(TLoopState& s) {
+  [[gnu::always_inline]] void ResetTable(TLoopState& s) {
     for (uint32_t i = clear_ + 2; i < s.freeCode; ++i) prefix_[i] = suffix_[i] = 0;
     s.width = TCodeWidth::Initial(minCodeSize_);
     s.freeCode = clear_ + 2;
@@ -210,14 +210,14 @@ class TLZWDecoder {
   }
 
   // The next code of the current width, or -1 when the data end first.
-  int NextCode(TLoopState& s) {
+  [[gnu::always_inline]] int NextCode(TLoopState& s) {
     if (s.bits.HasMoreThan(s.width.bits)) return s.bits.Take(window_.data(), s.width.bits);
     Keep(s);
     const int code = FetchCodeAcrossSubBlocks(s.width.bits);
     s.bits = state_.bits;
     return code;
   }
-  void Keep(const TLoopState& s) {
+  [[gnu::always_inline]] void Keep(const TLoopState& s) {
     state_ = s;
     spans_->at = s.out;
   }
@@ -288,7 +288,7 @@ class TLZWDecoder {
   // The string of `code`, written backwards from its last value into
   // `target`: the previous string followed by its own first value when the
   // code is not yet in the table (any invalid code included).
-  uint32_t ExpandString(TLoopState& s, uint32_t code, uint8_t*& target, uint8_t& first) {
+  [[gnu::always_inline]] uint32_t ExpandString(TLoopState& s, uint32_t code, uint8_t*& target, uint8_t& first) {
     const bool extended = code >= s.freeCode;
     const uint32_t source = extended ? s.previous : code;
     uint32_t length = 0;
@@ -300,17 +300,21 @@ class TLZWDecoder {
       length = WalkChain(source, first);
     }
     length += extended ? 1 : 0;
-    target = length <= static_cast<size_t>(s.spanEnd - s.out) ? s.out : staged_.data();
-    uint8_t* p = target + length - 1;
+    // Written through a local: a byte store may alias anything a reference
+    // names, which would reload the loop's bound after every value.
+    uint8_t* const start = length <= static_cast<size_t>(s.spanEnd - s.out) ? s.out : staged_.data();
+    const uint8_t first_value = first;
+    uint8_t* p = start + length - 1;
     if (extended) *p-- = s.firstValue;
-    for (uint32_t link = source; p > target; link = prefix_[link]) *p-- = suffix_[link];
-    *target = first;
+    for (size_t link = source; p > start; link = prefix_[link]) *p-- = suffix_[link];
+    *start = first_value;
+    target = start;
     return length;
   }
 
   // The entry of the previous string and `first`, while the table has room;
   // the codes widen as it reaches each power of two.
-  void AddEntry(TLoopState& s, uint8_t first) {
+  [[gnu::always_inline]] void AddEntry(TLoopState& s, uint8_t first) {
     if (s.freeCode >= kCodeTableSize) return;
     prefix_[s.freeCode] = static_cast<uint16_t>(s.previous);
     suffix_[s.freeCode] = first;
@@ -323,7 +327,7 @@ class TLZWDecoder {
   }
 
   // Moves the output on to the next span; false when none is left.
-  bool NextSpan(TLoopState& s) {
+  [[gnu::always_inline]] bool NextSpan(TLoopState& s) {
     if (!spans_->Next()) return false;
     s.out = spans_->at;
     s.spanEnd = spans_->end;
@@ -332,7 +336,7 @@ class TLZWDecoder {
   // Puts out a string expanded at `target`: in place, or copied from where
   // it was staged across the ends of rows. False when the pixels are
   // complete, with `cut_off` telling whether values were left over.
-  bool PutString(TLoopState& s, const uint8_t* target, size_t length, bool& cut_off) {
+  [[gnu::always_inline]] bool PutString(TLoopState& s, const uint8_t* target, size_t length, bool& cut_off) {
     if (target == s.out) {
       s.out += length;
       return s.out != s.spanEnd || NextSpan(s);
