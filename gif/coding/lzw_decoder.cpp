@@ -197,7 +197,7 @@ class TLZWDecoder {
 
   // The table as a clear code leaves it. Only entries below the free code
   // were assigned since the last reset.
-  [[gnu::always_inline]] void ResetTable(TLoopState& s) {
+  void ResetTable(TLoopState& s) {
     for (uint32_t i = clear_ + 2; i < s.freeCode; ++i) prefix_[i] = suffix_[i] = 0;
     s.width = TCodeWidth::Initial(minCodeSize_);
     s.freeCode = clear_ + 2;
