@@ -196,12 +196,18 @@ class TLZWDecoder {
   }
 
   // The table as a clear code leaves it. Only entries below the free code
-  // were assigned since the last reset.
-  void ResetTable(TLoopState& s) {
-    for (uint32_t i = clear_ + 2; i < s.freeCode; ++i) prefix_[i] = suffix_[i] = 0;
+  // were assigned since the last reset. The loop state never leaves the
+  // inlined helpers, so that the compiler keeps it in registers: a byte
+  // store could otherwise alias it and force reloads after every value.
+  [[gnu::always_inline]] void ResetTable(TLoopState& s) {
+    ClearEntries(s.freeCode);
     s.width = TCodeWidth::Initial(minCodeSize_);
     s.freeCode = clear_ + 2;
     s.regular = true;
+  }
+
+  [[gnu::noinline]] void ClearEntries(uint32_t free_code) {
+    for (uint32_t i = clear_ + 2; i < free_code; ++i) prefix_[i] = suffix_[i] = 0;
   }
 
   void Warn(const char* text) const {
@@ -396,6 +402,7 @@ bool TLZWDecoder::DecodePixels() {
   s.out = spans_->at;
   s.spanEnd = spans_->end;
   const uint32_t clear = clear_;
+  const uint32_t end_code = clear + 1;
   primed_ = false;
 
   // Decoding starts as after a clear code.
@@ -418,7 +425,7 @@ bool TLZWDecoder::DecodePixels() {
       s.firstValue = static_cast<uint8_t>(code);
       *s.out++ = s.firstValue;
       if (s.out == s.spanEnd && !NextSpan(s)) break;
-    } else if (incoming == clear + 1) {
+    } else if (incoming == end_code) {
       Keep(s);
       EndOfData();
       return false;
