@@ -159,15 +159,6 @@ std::optional<PictureProbe> ProbeJpeg(Reader& in) {
 // rendered as 8-bit rows with a 1-bit mask, and the whole-image bitmap is
 // the logical screen at 32 bits (a side of 0 takes frame 0's extent, as
 // drawing does). A frame of width or height 0 is read at the screen's size.
-class FirstImage : public TGIFFrameVisitor {
- public:
-  void Extension(StreamByteReader&, const TGIFExtensionExtent&) override {}
-  void StrayByteAfterExtension() override {}
-  void Image(StreamByteReader&, const TImageDescriptor& read, bool) override { descriptor = read; }
-
-  std::optional<TImageDescriptor> descriptor;
-};
-
 std::optional<PictureProbe> ProbeGif(TStream& file) {
   StreamByteReader in(file, ProbeEnded);
   TLogicalScreenDescriptor screen;
@@ -182,7 +173,7 @@ std::optional<PictureProbe> ProbeGif(TStream& file) {
     in.SeekRelative(static_cast<int64_t>(table));
   }
   PictureProbe probe{screen.Width(), screen.Height(), 0};
-  FirstImage first;
+  TGIFFirstImage first;
   // A damaged block ends the walk: the reader reports it.
   try {
     if (NextGifBlock(in) == TGIFBlockStart::kFrame) WalkGifFrame(in, screen.Width(), screen.Height(), first);

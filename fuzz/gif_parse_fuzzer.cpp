@@ -29,19 +29,11 @@ constexpr size_t kFrames = 4096;
 struct WalkEnded {};
 [[noreturn]] void EndWalk() { throw WalkEnded{}; }
 
-class FirstImage : public TGIFFrameVisitor {
- public:
-  void Extension(StreamByteReader&, const TGIFExtensionExtent&) override {}
-  void StrayByteAfterExtension() override {}
-  void Image(StreamByteReader&, const TImageDescriptor& read, bool) override { descriptor = read; }
-  std::optional<TImageDescriptor> descriptor;
-};
-
 // Frame 0's descriptor as the walker finds it.
 std::optional<TImageDescriptor> WalkToFirstImage(const uint8_t* data, size_t size) {
   TSpanStream stream({data, size});
   StreamByteReader in(stream, &EndWalk);
-  FirstImage first;
+  TGIFFirstImage first;
   try {
     const TLogicalScreenDescriptor screen = ReadGifScreen(in);
     if ((screen.PackedFields() & gif_blocks::kGlobalTableFlag) != 0)

@@ -89,6 +89,17 @@ class TGIFFrameVisitor : public TGIFExtensionVisitor {
   virtual void Image(StreamByteReader& in, const TImageDescriptor& descriptor, bool resized) = 0;
 };
 
+// Keeps the image's descriptor and passes over the extensions: what the
+// converter's size estimate and the parse fuzzer take from frame 0.
+class TGIFFirstImage final : public TGIFFrameVisitor {
+ public:
+  void Extension(StreamByteReader&, const TGIFExtensionExtent&) override {}
+  void StrayByteAfterExtension() override {}
+  void Image(StreamByteReader&, const TImageDescriptor& read, bool) override { descriptor = read; }
+
+  std::optional<TImageDescriptor> descriptor;
+};
+
 // Walks one frame from its first block; returns after the image's
 // descriptor was handed over, or when the frame ends without an image (the
 // data end, the trailer, a zero byte after an extension).

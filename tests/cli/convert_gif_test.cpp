@@ -3,11 +3,8 @@
 // extension blocks are skipped so that the image after them converts, a GIF
 // without an image says so, and GIF bombs of many frames of the screen's
 // size stay inside the memory limit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,13 +24,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using testing::ChildEnd;
 using testing::CommandRun;
 using testing::FilesIn;
 using testing::kAddressSanitizer;
 using testing::kLenient;
 using testing::kThreadSanitizer;
 using testing::RunConvert;
+using testing::SpawnConvert;
 using testing::TempFolder;
+using testing::WaitForChild;
 using testing::WriteBytes;
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -162,24 +162,6 @@ TEST(ConvertGif, FilesWithoutAPictureSaySo) {
   }
 }
 
-// The converter's peak resident memory (getrusage of the child), in KiB.
-long PeakMemoryOfConvert(const std::vector<std::string>& arguments, int& status) {
-  std::vector<char*> argv{const_cast<char*>(MIRELO_CONVERT)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::execv(MIRELO_CONVERT, argv.data());
-    ::_exit(127);
-  }
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  return usage.ru_maxrss;
-}
-
 // A GIF of a 4000 × 4000 screen holding 60 frames of width and height 0,
 // each read at the screen's size (16 MB of indices) and without data: 1 KB
 // that once took a gigabyte.
@@ -195,14 +177,13 @@ TEST(ConvertGif, FourZeroFrameBombsStayUnderTheMemoryLimit) {
   TempFolder in, out;
   const Bytes bomb = ZeroFrameBomb();
   for (int i = 1; i <= 4; ++i) WriteBytes(in / ("bomb" + std::to_string(i) + ".gif"), bomb);
-  int status = 0;
   // The frames of width 0 warn: only --lenient converts them.
   const std::vector<std::string> arguments = {"--lenient", "--to",           "bmp", "--include", "*.gif",    "-j",
                                               "4",         "--memory-limit", "1G",  "-o",        out.Path(), in.Path()};
-  const long peak_kb = PeakMemoryOfConvert(arguments, status);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const ChildEnd end = WaitForChild(SpawnConvert(arguments));
+  EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
   EXPECT_EQ(FilesIn(out.Path()).size(), 4u);
-  EXPECT_LT(peak_kb, 1024 * 1024) << peak_kb << " KiB at the peak";
+  EXPECT_LT(end.max_rss_kb, 1024 * 1024) << end.max_rss_kb << " KiB at the peak";
 }
 
 }  // namespace
